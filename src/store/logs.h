@@ -1,0 +1,24 @@
+// The record-change rule and the two logs.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "store/env.h"
+
+namespace tavlex::store {
+
+// Locks the current record of the current work area: one try, then five more,
+// each after a one-second wait during which pending events are processed, and
+// a last one-second wait after the sixth failed try. True when locked.
+bool REC_LOCK(Env& env);
+
+// Appends an activity entry to ACTY.DB (work area 9) when MSYSTACTY is on;
+// the comment is written only when one is given. Work area 1 is current again
+// afterwards with its record unchanged. Never fails visibly.
+void LOGACTY(Env& env, const std::string& event, const std::optional<std::string>& comment = std::nullopt);
+
+// Appends an error entry to ERRS.DB when MSYSTERRS is on; as LOGACTY otherwise.
+void LOGERRS(Env& env, const std::string& error);
+
+}  // namespace tavlex::store

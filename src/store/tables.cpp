@@ -1,0 +1,149 @@
+#include "store/tables.h"
+
+#include "util/text.h"
+
+namespace tavlex::store {
+
+namespace {
+constexpr FieldType C = FieldType::Character;
+constexpr FieldType N = FieldType::Numeric;
+constexpr FieldType L = FieldType::Logical;
+constexpr FieldType D = FieldType::Date;
+}  // namespace
+
+const std::vector<FieldDef>& syst_fields() {
+  static const std::vector<FieldDef> f = {
+      {"SYSTNAME", C, 30}, {"SYSTWIN3", C, 4}, {"SYSTVERS", C, 4},  {"SYSTCOLS", L, 1},
+      {"SYSTTONE", L, 1},  {"SYSTZOOM", L, 1}, {"SYSTHOTK", C, 1},  {"SYSTHOTE", L, 1},
+      {"SYSTHOTX", L, 1},  {"SYSTHOTP", C, 64}, {"SYSTOPEN", L, 1}, {"SYSTACTY", L, 1},
+      {"SYSTERRS", L, 1},  {"SYSTDATE", C, 2}, {"SYSTTIME", C, 2},  {"SYSTBUFF", L, 1},
+      {"SYSTUMTR", L, 1},  {"SYSTADMN", L, 1}, {"SYSTALTA", L, 1},  {"SYSTDATA", N, 2},
+      {"SYSTINCR", N, 5, 2}, {"SYSTAUTO", L, 1}, {"SYSTHOME", L, 1}, {"SYSTFULL", L, 1},
+  };
+  return f;
+}
+
+const std::vector<FieldDef>& user_fields() {
+  static const std::vector<FieldDef> f = {
+      {"USERNAME", C, 64}, {"USERADMN", L, 1},  {"USERALTA", L, 1}, {"USERCODE", C, 20},
+      {"USERSORT", N, 1},  {"USERCOMM", C, 40}, {"USERCONT", C, 40}, {"USERDATE", D, 8},
+      {"USERTIME", C, 5},  {"USERLOGS", N, 6},  {"USERSTAT", C, 1}, {"DATELEFT", D, 8},
+      {"TIMELEFT", N, 3},  {"DATEBACK", D, 8},  {"TIMEBACK", N, 3}, {"COMMENTS", C, 40},
+      {"CONTACTS", C, 40}, {"USERCOLS", L, 1},  {"USERTONE", L, 1}, {"USERZOOM", L, 1},
+      {"USERHOTK", C, 1},  {"USERHOTE", L, 1},  {"USERHOTX", L, 1}, {"USERHOTP", C, 64},
+      {"USERFORE", N, 2},  {"USERBACK", N, 2},  {"USERFONT", C, 1}, {"USERSIZE", N, 2},
+      {"USERFACE", C, 1},  {"USERWALL", N, 1},  {"USERCOL1", N, 4}, {"USERCOL2", N, 4},
+      {"USERCOL3", N, 4},  {"USERCOL4", N, 4},  {"USERCOL5", N, 4}, {"USERCOL6", N, 4},
+  };
+  return f;
+}
+
+const std::vector<FieldDef>& acty_fields() {
+  static const std::vector<FieldDef> f = {
+      {"USERNAME", C, 64}, {"SYSTTYPE", C, 3},  {"ACTYDATE", D, 8},
+      {"ACTYTIME", C, 5},  {"ACTYNAME", C, 50}, {"COMMENTS", C, 40},
+  };
+  return f;
+}
+
+const std::vector<FieldDef>& errs_fields() {
+  static const std::vector<FieldDef> f = {
+      {"USERNAME", C, 64}, {"SYSTTYPE", C, 3}, {"ERRSDATE", D, 8}, {"ERRSTIME", C, 5}, {"ERRSNAME", C, 50},
+  };
+  return f;
+}
+
+const std::vector<TableDef>& board_tables() {
+  static const std::vector<TableDef> t = {
+      {kSystFile, kSystAlias, &syst_fields, {}},
+      {kUserFile, kUserAlias, &user_fields, {{kUserN1File, kUserN1Key}, {kUserN2File, kUserN2Key}}},
+      {kActyFile, kActyAlias, &acty_fields, {{kActyNxFile, kLogKey}}},
+      {kErrsFile, kErrsAlias, &errs_fields, {{kErrsNxFile, kLogKey}}},
+  };
+  return t;
+}
+
+Status write_syst_defaults(Session& db) {
+  Status s;
+  auto c = [&](const char* f, const char* v) { if (s) s = db.put_c(f, v); };
+  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
+  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
+  c("SYSTNAME", "Network In-Out System");
+  c("SYSTWIN3", kDataVersion);
+  c("SYSTVERS", "0.00");
+  l("SYSTCOLS", true);
+  l("SYSTTONE", true);
+  l("SYSTZOOM", true);
+  c("SYSTHOTK", "Q");
+  l("SYSTHOTE", true);
+  l("SYSTHOTX", true);
+  c("SYSTHOTP", "C:\\TEMP");
+  l("SYSTOPEN", true);
+  l("SYSTACTY", true);
+  l("SYSTERRS", true);
+  c("SYSTDATE", "US");
+  c("SYSTTIME", "12");
+  l("SYSTBUFF", true);
+  l("SYSTUMTR", true);
+  l("SYSTADMN", true);
+  l("SYSTALTA", true);
+  n("SYSTDATA", 5);
+  n("SYSTINCR", 2);
+  l("SYSTAUTO", true);
+  l("SYSTHOME", true);
+  l("SYSTFULL", true);
+  return s;
+}
+
+Status write_user_defaults(Session& db) {
+  Status s;
+  auto c = [&](const char* f, const char* v) { if (s) s = db.put_c(f, v); };
+  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
+  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
+  auto d = [&](const char* f) { if (s) s = db.put_d(f, util::Date{}); };
+  n("USERSORT", 1);
+  c("USERCOMM", "Default Comment");
+  c("USERCONT", "Default Contact");
+  n("USERLOGS", 0);
+  c("USERSTAT", "I");
+  d("DATELEFT");
+  n("TIMELEFT", 0);
+  d("DATEBACK");
+  n("TIMEBACK", 0);
+  c("COMMENTS", "");
+  c("CONTACTS", "");
+  l("USERCOLS", true);
+  l("USERTONE", true);
+  l("USERZOOM", true);
+  c("USERHOTK", "Q");
+  l("USERHOTE", true);
+  l("USERHOTX", true);
+  c("USERHOTP", "C:\\TEMP");
+  n("USERFORE", 2);
+  n("USERBACK", 16);
+  c("USERFONT", "A");
+  n("USERSIZE", 12);
+  c("USERFACE", "R");
+  n("USERWALL", 1);
+  n("USERCOL1", 20);
+  n("USERCOL2", 140);
+  n("USERCOL3", 120);
+  n("USERCOL4", 120);
+  n("USERCOL5", 170);
+  n("USERCOL6", 170);
+  return s;
+}
+
+std::string user_name_key(const std::string& name) { return util::padr(util::upper(name), 64); }
+
+std::string user_status_key(const std::string& status, const std::string& name) {
+  const std::string oui = "OUI";
+  char digit = '0';
+  if (!status.empty() && status[0] != ' ') {
+    const auto pos = oui.find(status[0]);
+    if (pos != std::string::npos) digit = static_cast<char>('1' + pos);
+  }
+  return std::string(1, digit) + user_name_key(name);
+}
+
+}  // namespace tavlex::store

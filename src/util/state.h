@@ -1,0 +1,84 @@
+// The program-wide variables: the installation's settings, the signed-on
+// person's variables, the shell's state and the paths. One ProgramState lives
+// from start-up to exit and is passed explicitly to whatever needs it.
+#pragma once
+
+#include <string>
+
+#include "util/convert.h"
+#include "util/date.h"
+
+namespace tavlex {
+
+// The settings read from the system record (SYST.DB). Initial values are those
+// the database check writes when it creates the record.
+struct SystemVars {
+  std::string MSYSTNAME = "Network In-Out System";  // text, 30
+  std::string MSYSTWIN3 = "1.30";                   // data version of the tables
+  bool MSYSTOPEN = true;
+  bool MSYSTACTY = true;
+  bool MSYSTERRS = true;
+  std::string MSYSTDATE = "US";  // text, 2
+  std::string MSYSTTIME = "12";  // text, 2: "12" or "24"
+  bool MSYSTBUFF = true;
+  bool MSYSTUMTR = true;
+  bool MSYSTADMN = true;
+  bool MSYSTALTA = true;
+  int MSYSTDATA = 5;        // minutes between automatic updates, 0 = none
+  double MSYSTINCR = 2.0;   // default absence length in hours, 2 decimals
+  bool MSYSTAUTO = true;
+  bool MSYSTHOME = true;
+  bool MSYSTFULL = true;
+};
+
+// The signed-on person's variables, loaded from the person's record.
+struct UserVars {
+  std::string MUSERNAME;  // exactly as stored: upper case, 64 characters
+  bool MUSERADMN = false;
+  bool MUSERALTA = false;
+  std::string MUSERCODE;
+  std::string MUSERCOMM;
+  std::string MUSERCONT;
+  int MUSERSORT = 1;
+  int MUSERFORE = 2;
+  int MUSERBACK = 16;
+  std::string MUSERFONT = "A";
+  int MUSERSIZE = 12;
+  std::string MUSERFACE = "R";
+  int MUSERWALL = 1;
+  int MUSERCOL1 = 20;
+  int MUSERCOL2 = 140;
+  int MUSERCOL3 = 120;
+  int MUSERCOL4 = 120;
+  int MUSERCOL5 = 170;
+  int MUSERCOL6 = 170;
+  util::Date MUSERDATE;
+  std::string MUSERTIME;
+  int MUSERLOGS = 0;
+};
+
+// The shell's own state, shared by the listing, its commands and check-in/out.
+struct ShellState {
+  int NTICKS = 0;             // minutes counted towards the next automatic update
+  std::string CSEEK;          // the incremental search text
+  std::string CMYSTAT = "I";  // the signed-on person's status as last read
+  std::string CMSG;           // the listing window's title
+  int MFORE = 0;              // the listing's text colour (RGB value)
+  int MBACK = 16777215;       // the listing's background colour (RGB value)
+};
+
+struct ProgramState : SystemVars, UserVars {
+  std::string MMAINPATH;  // the program's own directory
+  std::string MDATAPATH;  // the data directory holding every table
+  util::SlotTable MSHOW;  // the time-slot table, filled by SYS_INIT
+  util::DateFormat date_format = util::DateFormat::American;  // set by SYS_INIT
+  ShellState shell;
+
+  // MDATAPATH followed by the separator and `file` ("USER.DB" ...).
+  std::string data_file(const std::string& file) const {
+    if (MDATAPATH.empty()) return file;
+    return MDATAPATH.back() == '/' ? MDATAPATH + file : MDATAPATH + "/" + file;
+  }
+};
+
+}  // namespace tavlex

@@ -1,0 +1,24 @@
+// Text helpers in the xBase manner: trimming, upper-casing, padding and cutting
+// to a field width.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavlex::util {
+
+std::string trim(std::string_view s);   // blanks off both ends (AllTrim)
+std::string rtrim(std::string_view s);  // blanks off the right (Trim)
+std::string ltrim(std::string_view s);  // blanks off the left (LTrim)
+std::string upper(std::string_view s);  // ASCII letters to upper case (Upper)
+// Cut to `width` or pad on the right with blanks to `width` (PadR).
+std::string padr(std::string_view s, std::size_t width);
+// Pad on the left with blanks to `width`, cutting from the left when longer (PadL).
+std::string padl(std::string_view s, std::size_t width);
+// Trimmed, upper-case comparison of two names or codes.
+bool same_name(std::string_view a, std::string_view b);
+// Comparison of two texts that takes the same time whatever they hold, so a
+// typed code cannot be guessed from how long the check takes.
+bool equal_constant_time(std::string_view a, std::string_view b);
+
+}  // namespace tavlex::util

@@ -1,0 +1,117 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace tavlex::ctl {
+
+namespace {
+
+std::map<std::string, Verb>& verbs() {
+  static std::map<std::string, Verb> v;
+  return v;
+}
+
+void print_overview(FILE* out) {
+  std::fprintf(out, "Usage: tavlexctl DATADIR VERB [options]\n       tavlexctl VERB --help\n\nVerbs:\n");
+  for (const auto& [name, verb] : verbs()) std::fprintf(out, "  tavlexctl %s\n", verb.synopsis);
+}
+
+bool is_help(const char* s) { return std::strcmp(s, "--help") == 0 || std::strcmp(s, "-h") == 0; }
+
+}  // namespace
+
+Registrar::Registrar(const Verb& verb) { verbs()[verb.name] = verb; }
+
+std::optional<std::string> Args::option(const std::string& name) {
+  const std::string opt = "--" + name;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    if (taken_[i] || words_[i] != opt) continue;
+    taken_[i] = true;
+    if (i + 1 >= words_.size()) {
+      bad_ = true;
+      std::fprintf(stderr, "tavlexctl: option %s needs a value\n", opt.c_str());
+      return std::nullopt;
+    }
+    taken_[i + 1] = true;
+    return words_[i + 1];
+  }
+  return std::nullopt;
+}
+
+bool Args::flag(const std::string& name) {
+  const std::string opt = "--" + name;
+  for (std::size_t i = 0; i < words_.size(); ++i)
+    if (!taken_[i] && words_[i] == opt) return taken_[i] = true;
+  return false;
+}
+
+std::vector<std::string> Args::positional() {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < words_.size(); ++i)
+    if (!taken_[i] && !(words_[i].size() > 2 && words_[i].rfind("--", 0) == 0)) {
+      taken_[i] = true;
+      out.push_back(words_[i]);
+    }
+  return out;
+}
+
+bool Args::finish(const std::string& verb) {
+  for (std::size_t i = 0; i < words_.size(); ++i)
+    if (!taken_[i]) {
+      std::fprintf(stderr, "tavlexctl %s: unexpected argument '%s'\n", verb.c_str(), words_[i].c_str());
+      bad_ = true;
+    }
+  return !bad_;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "tavlexctl: %s\n", message.c_str());
+  return kFailure;
+}
+
+int usage(const std::string& verb, const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "tavlexctl %s: %s\n", verb.c_str(), message.c_str());
+  auto it = verbs().find(verb);
+  if (it != verbs().end()) std::fprintf(stderr, "Usage: tavlexctl %s\n", it->second.synopsis);
+  return kUsage;
+}
+
+int run(int argc, char* argv[]) {
+  if (argc < 2) {
+    print_overview(stderr);
+    return kUsage;
+  }
+  if (is_help(argv[1])) {
+    print_overview(stdout);
+    return kOk;
+  }
+  // "tavlexctl VERB --help" and "tavlexctl DATADIR VERB --help" both show the verb's help.
+  for (int i = 1; i < argc && i <= 2; ++i) {
+    auto it = verbs().find(argv[i]);
+    if (it == verbs().end()) continue;
+    for (int j = i + 1; j < argc; ++j)
+      if (is_help(argv[j])) {
+        std::printf("Usage: tavlexctl %s\n\n%s\n", it->second.synopsis, it->second.help);
+        return kOk;
+      }
+  }
+  if (argc < 3) {
+    print_overview(stderr);
+    return kUsage;
+  }
+  auto it = verbs().find(argv[2]);
+  if (it == verbs().end()) {
+    std::fprintf(stderr, "tavlexctl: unknown verb '%s'\n", argv[2]);
+    print_overview(stderr);
+    return kUsage;
+  }
+  std::string datadir = argv[1];
+  while (datadir.size() > 1 && datadir.back() == '/') datadir.pop_back();
+  Args args(std::vector<std::string>(argv + 3, argv + argc));
+  return it->second.run(datadir, args);
+}
+
+}  // namespace tavlex::ctl
