@@ -145,7 +145,7 @@ using Path = std::vector<Frame>;
 
 struct NtxIndex::Impl {
   File file;
-  std::string path;
+  std::string filename;
   std::string expression;
   int key_len = 0;
   int key_dec = 0;
@@ -162,7 +162,7 @@ struct NtxIndex::Impl {
   bool header_dirty = false;
 
   Error damaged(const std::string& what) const {
-    return make_error(ErrorCode::Damaged, "index " + path + " is damaged: " + what);
+    return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
   }
 
   bool valid_off(std::uint64_t off) const { return off >= kPage && off % kPage == 0 && off + kPage <= file_size; }
@@ -172,7 +172,7 @@ struct NtxIndex::Impl {
   Status check_header(const Header& h) const {
     if (!type_word_ok(h.type)) return damaged("bad signature word " + std::to_string(h.type));
     if (h.type & (kTypeLargeFile | kTypeCompound))
-      return make_error(ErrorCode::Unsupported, "index " + path + ": large-file or compound NTX layout");
+      return make_error(ErrorCode::Unsupported, "index " + filename + ": large-file or compound NTX layout");
     if (!valid_off(h.root)) return damaged("root page offset " + std::to_string(h.root) + " outside the file");
     if (h.free != 0 && !valid_off(h.free))
       return damaged("free-list offset " + std::to_string(h.free) + " outside the file");
@@ -347,7 +347,7 @@ struct NtxIndex::Impl {
 
   Result<std::uint32_t> alloc() {
     if (hdr.free == 0) {
-      if (alloc_end + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Io, "index " + path + " is full");
+      if (alloc_end + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Io, "index " + filename + " is full");
       const auto off = static_cast<std::uint32_t>(alloc_end);
       alloc_end += kPage;
       header_dirty = true;
@@ -526,7 +526,7 @@ struct NtxIndex::Impl {
 
   Status check_key(const NtxEntry& e) const {
     if (e.key.size() != static_cast<std::size_t>(key_len))
-      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for index " + path +
+      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for index " + filename +
                                                 " with key length " + std::to_string(key_len));
     return {};
   }
@@ -757,7 +757,7 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   std::unique_ptr<NtxIndex> ix(new NtxIndex());
   Impl& im = *ix->impl_;
   im.file = std::move(*f);
-  im.path = path;
+  im.filename = path;
   if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 
