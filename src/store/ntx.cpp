@@ -145,7 +145,7 @@ using Path = std::vector<Frame>;
 
 struct NtxIndex::Impl {
   File file;
-  std::string path;
+  std::string filename;
   std::string expression;
   int key_len = 0;
   int key_dec = 0;
@@ -162,7 +162,7 @@ struct NtxIndex::Impl {
   bool header_dirty = false;
 
   Error damaged(const std::string& what) const {
-    return make_error(ErrorCode::Damaged, "index " + path + " is damaged: " + what);
+    return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
   }
 
   bool valid_off(std::uint64_t off) const { return off >= kPage && off % kPage == 0 && off + kPage <= file_size; }
@@ -172,7 +172,7 @@ struct NtxIndex::Impl {
   Status check_header(const Header& h) const {
     if (!type_word_ok(h.type)) return damaged("bad signature word " + std::to_string(h.type));
     if (h.type & (kTypeLargeFile | kTypeCompound))
-      return make_error(ErrorCode::Unsupported, "index " + path + ": large-file or compound NTX layout");
+      return make_error(ErrorCode::Unsupported, "index " + filename + ": large-file or compound NTX layout");
     if (!valid_off(h.root)) return damaged("root page offset " + std::to_string(h.root) + " outside the file");
     if (h.free != 0 && !valid_off(h.free))
       return damaged("free-list offset " + std::to_string(h.free) + " outside the file");
@@ -347,7 +347,7 @@ struct NtxIndex::Impl {
 
   Result<std::uint32_t> alloc() {
     if (hdr.free == 0) {
-      if (alloc_end + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Io, "index " + path + " is full");
+      if (alloc_end + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Io, "index " + filename + " is full");
       const auto off = static_cast<std::uint32_t>(alloc_end);
       alloc_end += kPage;
       header_dirty = true;
@@ -360,6 +360,9 @@ struct NtxIndex::Impl {
       next = it->second.right;
     } else {
       if (!valid_off(off)) return damaged("free page " + std::to_string(off) + " outside the file");
+      // Pages read in this cycle are tree pages (a page freed by another
+      // writer changed the header and emptied the cache).
+      if (cache.count(off)) return damaged("free page " + std::to_string(off) + " is also in the tree");
       unsigned char buf[kPage];
       if (auto s = file.read_at(off, buf, kPage); !s) return s.error();
       const std::size_t at = get16(buf + 2);
@@ -394,10 +397,13 @@ struct NtxIndex::Impl {
     return {};
   }
 
-  NtxEntry entry_at(const Path& path) {
-    const Page& p = *page(path.back().off).value();  // on the path, so cached or dirty
-    const Item& it = p.items[static_cast<std::size_t>(path.back().slot)];
-    return {it.key, it.recno};
+  Result<NtxEntry> entry_at(const Path& path) {
+    auto p = page(path.back().off);
+    if (!p) return p.error();
+    const auto slot = static_cast<std::size_t>(path.back().slot);
+    if (path.back().slot < 0 || slot >= (*p)->n()) return damaged("position outside its page");
+    const Item& it = (*p)->items[slot];
+    return NtxEntry{it.key, it.recno};
   }
 
   // When the leaf slot is past its last key, climbs to the next entry in key
@@ -498,7 +504,9 @@ struct NtxIndex::Impl {
     const std::uint64_t limit = file_size / kPage * static_cast<std::uint64_t>(max_keys + 1);
     for (std::uint64_t steps = 0; !path.empty(); ++steps) {
       if (steps > limit) return damaged("more entries than the file can hold");
-      NtxEntry cur = entry_at(path);
+      auto cur_r = entry_at(path);
+      if (!cur_r) return cur_r.error();
+      const NtxEntry& cur = *cur_r;
       if (cur.key != e.key) return {};
       if (cur.recno == e.recno) {
         found = true;
@@ -511,12 +519,14 @@ struct NtxIndex::Impl {
 
   Result<std::optional<NtxEntry>> here(const Path& path) {
     if (path.empty()) return std::optional<NtxEntry>{};
-    return std::optional<NtxEntry>{entry_at(path)};
+    auto e = entry_at(path);
+    if (!e) return e.error();
+    return std::optional<NtxEntry>{std::move(*e)};
   }
 
   Status check_key(const NtxEntry& e) const {
     if (e.key.size() != static_cast<std::size_t>(key_len))
-      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for index " + path +
+      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for index " + filename +
                                                 " with key length " + std::to_string(key_len));
     return {};
   }
@@ -563,6 +573,7 @@ struct NtxIndex::Impl {
         auto parent = mut(path[level - 1].off);
         if (!parent) return parent.error();
         const auto j = static_cast<std::size_t>(path[level - 1].slot);
+        if (j > (*parent)->n()) return damaged("position outside its page");
         (*parent)->items.insert((*parent)->items.begin() + static_cast<std::ptrdiff_t>(j), std::move(median));
         (*parent)->set_child(j + 1, *roff);
       }
@@ -582,7 +593,9 @@ struct NtxIndex::Impl {
       const Frame at = path.back();
       if (auto s = descend_edge(path, (*p)->child(static_cast<std::size_t>(at.slot)), false); !s) return s;
       if (path.size() <= depth || path[depth - 1].off != at.off) return damaged("empty subtree below a branch key");
-      NtxEntry pred = entry_at(path);
+      auto pred_r = entry_at(path);
+      if (!pred_r) return pred_r.error();
+      NtxEntry pred = std::move(*pred_r);
       auto branch = mut(at.off);
       if (!branch) return branch.error();
       Item& it = (*branch)->items[static_cast<std::size_t>(at.slot)];
@@ -620,9 +633,11 @@ struct NtxIndex::Impl {
     if (!parent_r) return parent_r.error();
     Page* parent = *parent_r;
     const auto s = static_cast<std::size_t>(up.slot);
-    if (parent->child(s) != off) return damaged("parent page " + std::to_string(up.off) + " lost its child");
+    if (up.slot < 0 || s > parent->n() || parent->child(s) != off) return damaged("parent page " + std::to_string(up.off) + " lost its child");
     Page* left = nullptr;
     Page* right = nullptr;
+    if ((s > 0 && parent->child(s - 1) == off) || (s < parent->n() && parent->child(s + 1) == off))
+      return damaged("page " + std::to_string(off) + " is listed twice in its parent");
     if (s > 0) {
       auto l = mut(parent->child(s - 1));
       if (!l) return l.error();
@@ -742,7 +757,7 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   std::unique_ptr<NtxIndex> ix(new NtxIndex());
   Impl& im = *ix->impl_;
   im.file = std::move(*f);
-  im.path = path;
+  im.filename = path;
   if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 

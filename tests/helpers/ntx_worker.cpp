@@ -4,6 +4,8 @@
 //   ntx_worker insert PATH FIRST COUNT   inserts -RecNo() keys FIRST..FIRST+COUNT-1
 //   ntx_worker remove PATH FIRST COUNT   removes them again
 //   ntx_worker build  PATH COUNT KEYLEN  builds an index of COUNT keys
+//   ntx_worker thin   PATH EVERY 0       removes the entries whose record
+//                                        number is not a multiple of EVERY
 //
 // Exit code 0 on success; the error goes to stderr otherwise.
 #include <cstdio>
@@ -52,6 +54,15 @@ int main(int argc, char** argv) {
 
   auto ix = NtxIndex::open(path, NtxOpen::Shared);
   if (!ix) return fail(ix.error());
+  if (verb == "thin") {
+    std::vector<NtxEntry> gone;
+    auto s = (*ix)->verify([&](const NtxEntry& e) {
+      if (e.recno % a != 0) gone.push_back(e);
+    });
+    for (const auto& e : gone)
+      if (s) s = (*ix)->remove(e);
+    return s ? 0 : fail(s.error());
+  }
   for (std::uint32_t r = a; r < a + b; ++r) {
     auto s = verb == "insert" ? (*ix)->insert(recno_entry(r)) : (*ix)->remove(recno_entry(r));
     if (!s) return fail(s.error());
