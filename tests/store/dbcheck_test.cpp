@@ -147,6 +147,7 @@ TEST(NtxChek, MissingUserN2PacksTheTableAndRewritesBothIndexes) {
   b.db.set_order(2);
   for (b.db.go_top(); !b.db.eof(); b.db.skip()) by_status.push_back(util::rtrim(b.db.get_c("USERNAME")));
   EXPECT_EQ(by_status, (std::vector<std::string>{"ANNA", "CARLA"}));
+  b.db.set_order(1);
   EXPECT_TRUE(b.db.seek("CARLA"));
 }
 
