@@ -40,6 +40,7 @@ public:
   explicit Procedures(util::MessageBoxes& boxes) : boxes_(boxes) {}
 
   void set(Procedure p, std::function<void()> run) { table_[p] = std::move(run); }
+  void clear() { table_.clear(); }
   bool available(Procedure p) const { return table_.count(p) != 0; }
   // Runs the procedure, or tells the person it is not built yet.
   void run(Procedure p);

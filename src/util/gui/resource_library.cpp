@@ -105,7 +105,7 @@ bool has_picture(const QString& name) {
 }
 
 QPixmap picture(const QString& name, QSize size) {
-  init_resources();
+  if (!has_picture(name)) return {};
   QSvgRenderer renderer(picture_path(name));
   if (!renderer.isValid()) return {};
   if (size.isEmpty()) size = renderer.defaultSize();
