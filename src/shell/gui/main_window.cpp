@@ -22,12 +22,16 @@ MainWindow::MainWindow(ProgramState& st, shell::StatusIcon& icon, QWidget* paren
   mdi_->setObjectName("mdiArea");
   mdi_->setBackground(QBrush(picture("BRICKS")));
   setCentralWidget(mdi_);
+  // Black text on white, as the frame has always been drawn.
   QPalette p = palette();
   p.setColor(QPalette::WindowText, Qt::black);
+  p.setColor(QPalette::Window, Qt::white);
   setPalette(p);
   set_icon(QString::fromStdString(icon_.name()));
   icon_.on_change([this](const std::string& name) { set_icon(QString::fromStdString(name)); });
 }
+
+MainWindow::~MainWindow() { icon_.on_change({}); }
 
 void MainWindow::build(bool status_control) {
   auto run = [this](int item) { run_command(item); };

@@ -22,6 +22,7 @@ class MainWindow : public QMainWindow, public shell::Screen {
   Q_OBJECT
 public:
   MainWindow(ProgramState& st, shell::StatusIcon& icon, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Where commands go; set before build().
   void set_shell(shell::Shell* shell) { shell_ = shell; }

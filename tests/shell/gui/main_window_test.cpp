@@ -107,6 +107,9 @@ private slots:
     Fixture f(true);
     QCOMPARE(f.window().menuBar()->objectName(), QString("MENU_A"));
     QCOMPARE(f.item_numbers(), kEveryone + range(301, 308));
+    // A highlighted item's message shows in the message bar, as a menu shows it.
+    f.window().findChild<QAction*>("item303")->showStatusText(f.window().menuBar());
+    QCOMPARE(f.window().message_bar()->text(), QString("Review the Tavlex Activity Log"));
     // Every item carries its message; administration has no key.
     for (QAction* a : f.items()) {
       int item = a->data().toInt();
