@@ -1,0 +1,47 @@
+#include "shell/gui/about_dialog.h"
+
+#include <QLabel>
+
+#include "shell/gui/colours.h"
+
+namespace tavlex::gui {
+
+namespace {
+
+constexpr int kNavy = 8388608;
+constexpr int kDarkRed = 128;
+constexpr int kLightGrey = 12632256;
+
+void paint(QLabel* label, const std::string& text, int fore) {
+  if (!label) return;
+  label->setText(QString::fromStdString(text));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, from_rgb_value(fore));
+  p.setColor(QPalette::Window, from_rgb_value(kLightGrey));
+  label->setPalette(p);
+  label->setAutoFillBackground(true);
+  label->setMargin(2);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+}  // namespace
+
+AboutDialog::AboutDialog(const shell::AboutTexts& texts, QWidget* parent) : ResourceDialog("INOUTABT", parent) {
+  auto* title = control_as<QLabel>(101);
+  paint(title, texts.title, kNavy);
+  if (title) {
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    title->setFont(f);
+    title->setAlignment(Qt::AlignCenter);
+  }
+  paint(control_as<QLabel>(201), texts.version, kDarkRed);
+  paint(control_as<QLabel>(206), texts.user, kDarkRed);
+  paint(control_as<QLabel>(207), texts.data_path, kDarkRed);
+  paint(control_as<QLabel>(208), texts.resources, kDarkRed);
+  setWindowIcon(icon("LOGO"));
+  close_on({901});
+}
+
+}  // namespace tavlex::gui

@@ -1,0 +1,66 @@
+// The main window with what it hosts, assembled: the listing's window, the
+// procedures the commands start and the shell context that joins them. The
+// program's frame runs it; tests build it without an event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "shell/commands.h"
+#include "shell/startup.h"
+#include "shell/gui/listing_window.h"
+#include "shell/gui/main_window.h"
+
+namespace tavlex::gui {
+
+class Board {
+public:
+  Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
+        std::function<void()> close_all_tables);
+  ~Board();
+
+  MainWindow& window() { return *window_; }
+  shell::Procedures& procedures() { return procs_; }
+  shell::Listing& listing() { return *listing_; }
+  ListingWindow* listing_window() { return dynamic_cast<ListingWindow*>(listing_); }
+  shell::Shell& shell() { return *shell_; }
+
+  // Replaces the listing (the real one, or a fake in tests) before build().
+  void set_listing(shell::Listing* listing);
+
+  void build(bool status_control);
+  // Shows the window maximised and builds the listing with an immediate
+  // update as soon as the window exists.
+  void show();
+
+private:
+  ProgramState& st_;
+  std::unique_ptr<MainWindow> window_;
+  shell::Procedures procs_;
+  std::unique_ptr<ListingWindow> own_listing_;
+  shell::Listing* listing_;
+  std::unique_ptr<shell::Shell> shell_;
+  util::EventPump& pump_;
+  std::function<void()> close_all_tables_;
+};
+
+// The program's main window as start-up runs it: build, show, event loop.
+class QtFrame final : public shell::MainFrame {
+public:
+  using Setup = std::function<void(Board&)>;  // registers the procedures
+  QtFrame(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
+          std::function<void()> close_all_tables, Setup setup = {})
+      : st_(st), icon_(icon), boxes_(boxes), pump_(pump), close_all_tables_(std::move(close_all_tables)),
+        setup_(std::move(setup)) {}
+  void run(bool status_control) override;
+
+private:
+  ProgramState& st_;
+  shell::StatusIcon& icon_;
+  util::MessageBoxes& boxes_;
+  util::EventPump& pump_;
+  std::function<void()> close_all_tables_;
+  Setup setup_;
+};
+
+}  // namespace tavlex::gui

@@ -1,0 +1,85 @@
+#include "shell/gui/main_window.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QStatusTipEvent>
+
+#include "shell/gui/about_dialog.h"
+#include "shell/gui/build_menu.h"
+#include "shell/gui/button_bar.h"
+#include "shell/gui/help_window.h"
+#include "shell/gui/message_bar.h"
+#include "util/gui/resource_library.h"
+#include "util/text.h"
+
+namespace tavlex::gui {
+
+MainWindow::MainWindow(ProgramState& st, shell::StatusIcon& icon, QWidget* parent)
+    : QMainWindow(parent), st_(st), icon_(icon), mdi_(new QMdiArea(this)) {
+  init_resources();
+  setObjectName("mainWindow");
+  setWindowTitle("Tavlex");
+  mdi_->setObjectName("mdiArea");
+  mdi_->setBackground(QBrush(picture("BRICKS")));
+  setCentralWidget(mdi_);
+  // Black text on white, as the frame has always been drawn.
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, Qt::black);
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+  set_icon(QString::fromStdString(icon_.name()));
+  icon_.on_change([this](const std::string& name) { set_icon(QString::fromStdString(name)); });
+}
+
+MainWindow::~MainWindow() { icon_.on_change({}); }
+
+void MainWindow::build(bool status_control) {
+  auto run = [this](int item) { run_command(item); };
+  setMenuBar(BUILDMENU(st_, mdi_, run, this));
+  bar_ = new ButtonBar(run, this);
+  addToolBar(Qt::TopToolBarArea, bar_);
+  if (status_control) bar_->create_status_control(icon_name_);
+  message_bar_ = new MessageBar(QString::fromStdString(util::rtrim(st_.MSYSTNAME)), this);
+  setStatusBar(message_bar_);
+}
+
+void MainWindow::run_command(int item) {
+  if (shell_) shell::run_command(*shell_, item);
+}
+
+void MainWindow::set_icon(const QString& name) {
+  icon_name_ = name;
+  setWindowIcon(icon(name));
+  if (bar_) bar_->set_status_icon(name);
+}
+
+void MainWindow::open_help_index() { gui::open_help_index(this); }
+
+void MainWindow::show_about(const shell::AboutTexts& texts) {
+  AboutDialog box(texts, this);
+  box.run();
+}
+
+void MainWindow::close_main_window() {
+  by_command_ = true;
+  close();
+}
+
+bool MainWindow::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    if (message_bar_) message_bar_->show_message(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  // Through the close box the column widths are not copied back; the Exit
+  // command has already done that and closed the listing itself.
+  if (!by_command_ && shell_) shell_->listing.close();
+  close_help();
+  e->accept();
+  emit closed();
+}
+
+}  // namespace tavlex::gui

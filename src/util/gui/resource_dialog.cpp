@@ -1,0 +1,29 @@
+#include "util/gui/resource_dialog.h"
+
+#include <QAbstractButton>
+
+namespace tavlex::gui {
+
+ResourceDialog::ResourceDialog(const QString& name, QWidget* parent) : QDialog(parent) {
+  setup_dialog(this, name);
+  setObjectName(name);
+}
+
+void ResourceDialog::close_on(std::initializer_list<int> buttons) {
+  for (int id : buttons) {
+    auto* button = control_as<QAbstractButton>(id);
+    if (!button) continue;
+    connect(button, &QAbstractButton::clicked, this, [this, id] {
+      choice_ = id;
+      accept();
+    });
+  }
+}
+
+int ResourceDialog::run() {
+  choice_ = 0;
+  exec();
+  return choice_;
+}
+
+}  // namespace tavlex::gui
