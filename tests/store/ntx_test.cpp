@@ -483,6 +483,22 @@ TEST_F(NtxDamage, PageFaults) {
   }
 }
 
+// A chain of 40 branch pages with no keys, each pointing to the next: no page
+// repeats, but no sound index is that deep.
+TEST_F(NtxDamage, ChainDeeperThanAnyIndex) {
+  bytes.resize(1024);
+  for (std::uint32_t i = 1; i <= 40; ++i) {
+    std::vector<unsigned char> page(1024, 0);
+    for (int slot = 0; slot <= 50; ++slot) page[2 + 2 * slot] = static_cast<unsigned char>(0x68 + 18 * slot);
+    const std::uint32_t child = i < 40 ? (i + 1) * 1024 : 0;
+    for (int b = 0; b < 4; ++b) page[0x68 + b] = static_cast<unsigned char>(child >> (8 * b));
+    bytes.insert(bytes.end(), page.begin(), page.end());
+  }
+  put32(4, 1024);
+  write_bytes(path, bytes);
+  expect_damaged(path, "chain of 40 pages");
+}
+
 // --- other readers of the format ---------------------------------------------------
 
 TEST(NtxIndex, PerlXBaseReadsOurIndexInTheSameOrder) {
