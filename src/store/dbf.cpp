@@ -88,10 +88,13 @@ std::string today_ymd() {
   return b;
 }
 
-// The header lock (append/header byte), held for the length of one scope.
+// The header lock (the append/header byte), held for the length of one scope:
+// exclusive to append or to write a record or the header, shared to read the
+// record count or a record that another workstation may be writing, so that a
+// reader never sees half a record.
 class HeaderLock {
 public:
-  explicit HeaderLock(File& f) : f_(f), st_(f.lock(kLockBase, 1, LockKind::Exclusive)) {}
+  explicit HeaderLock(File& f, LockKind kind = LockKind::Exclusive) : f_(f), st_(f.lock(kLockBase, 1, kind)) {}
   ~HeaderLock() {
     if (st_) f_.unlock(kLockBase, 1);
   }
@@ -213,7 +216,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   if (!t->file_.try_lock(kShareLockPos, 1, share))
     return make_error(ErrorCode::InUse, path + ": in use by another workstation");
 
-  HeaderLock hlock(t->file_);
+  HeaderLock hlock(t->file_, LockKind::Shared);
   if (!hlock.status()) return hlock.status().error();
   auto size = t->file_.size();
   if (!size) return size.error();
@@ -314,16 +317,23 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
 }
 
 int DbfTable::field_index(std::string_view name) const {
-  const std::string want = util::upper(util::trim(name));
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i].def.name == want) return static_cast<int>(i);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& have = fields_[i].def.name;  // stored upper case
+    if (have.size() != name.size()) continue;
+    std::size_t k = 0;
+    while (k < name.size() && up(name[k]) == have[k]) ++k;
+    if (k == name.size()) return static_cast<int>(i);
+  }
   return -1;
 }
 
 // --- records --------------------------------------------------------------------------
 
 Result<std::uint32_t> DbfTable::record_count() {
-  HeaderLock hlock(file_);
+  HeaderLock hlock(file_, LockKind::Shared);
   if (!hlock.status()) return hlock.status().error();
   auto size = file_.size();
   if (!size) return size.error();
@@ -339,8 +349,12 @@ Status DbfTable::read_record(std::uint32_t n, std::string& out) {
     if (!c) return c.error();
     if (n > *c) return make_error(ErrorCode::NotFound, path_ + ": no record " + std::to_string(n));
   }
+  const std::uint64_t at = header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_;
   out.resize(record_len_);
-  return file_.read_at(header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_, out.data(), record_len_);
+  if (can_write(n)) return file_.read_at(at, out.data(), record_len_);  // nobody else may be writing it
+  HeaderLock guard(file_, LockKind::Shared);
+  if (!guard.status()) return guard.status();
+  return file_.read_at(at, out.data(), record_len_);
 }
 
 Status DbfTable::read_records(std::uint32_t first, std::uint32_t n, std::string& out) {
@@ -362,7 +376,11 @@ Status DbfTable::write_record(std::uint32_t n, std::string_view rec) {
     if (!c) return c.error();
     if (n == 0 || n > *c) return make_error(ErrorCode::NotFound, path_ + ": no record " + std::to_string(n));
   }
-  return file_.write_at(header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_, rec.data(), rec.size());
+  const std::uint64_t at = header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_;
+  if (mode_ == OpenMode::Exclusive) return file_.write_at(at, rec.data(), rec.size());
+  HeaderLock guard(file_);
+  if (!guard.status()) return guard.status();
+  return file_.write_at(at, rec.data(), rec.size());
 }
 
 std::string DbfTable::header_bytes(std::uint32_t count) const {

@@ -31,7 +31,10 @@
 // Locks (byte ranges, open-file-description locks, see file.h): record n at
 // kLockBase + n; the file lock over kFileLockLength bytes from kFileLockStart;
 // the header/append lock at kLockBase; a read lock (shared open) or write lock
-// (exclusive open) on kShareLockPos, held while the table is open.
+// (exclusive open) on kShareLockPos, held while the table is open. In shared
+// use the header lock also brackets every record write (exclusive) and every
+// read of a record another workstation may be writing (shared), so a reader
+// never sees half a record.
 #pragma once
 
 #include <cstdint>

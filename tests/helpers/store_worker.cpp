@@ -4,6 +4,7 @@
 //   store_worker hold  DBF shared|exclusive READY STOP
 //                                                    opens, creates READY, waits for STOP
 //   store_worker rlock DBF RECNO                     tries to lock one record
+//   store_worker flip  DBF STOP                      rewrites record 1 all 'A' / all 'B' until STOP
 //   store_worker work  DIR TAG COUNT                 COUNT times: adds person TAG-i to USER.DB,
 //                                                    checks the previous one out, logs to ACTY.DB
 //
@@ -86,6 +87,18 @@ int main(int argc, char** argv) {
     if (!db.use(argv[2], "T")) return db.neterr() ? 3 : fail(db.last_error().message);
     db.go_to(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     return db.rlock() ? 0 : 3;
+  }
+  if (verb == "flip" && argc == 4) {
+    if (!db.use(argv[2], "T")) return fail(db.last_error().message);
+    db.go_to(1);
+    if (!db.rlock()) return 3;
+    const std::string field = db.field_def(1).name;
+    const auto width = static_cast<std::size_t>(db.field_def(1).width);
+    for (long i = 0; !exists(argv[3]); ++i) {
+      if (!db.put_c(field, std::string(width, i % 2 ? 'B' : 'A'))) return fail(db.last_error().message);
+      db.skip(0);  // writes the record
+    }
+    return 0;
   }
   if (verb == "work" && argc == 5) return work(db, argv[2], argv[3], std::atoi(argv[4]));
   std::fprintf(stderr, "usage: store_worker open|hold|rlock|work ...\n");

@@ -142,5 +142,30 @@ TEST_F(Workstations, ConcurrentAppendsLoseAndDuplicateNothing) {
   EXPECT_TRUE(index_matches_table(dir.file(kActyFile), dir.file(kActyNxFile)));
 }
 
+TEST_F(Workstations, ReadersNeverSeeAHalfWrittenRecord) {
+  // A record spanning several pages, rewritten over and over by another workstation.
+  const std::string big = dir.file("BIG.DB");
+  ASSERT_TRUE(Session::create_table(big, {{"TEXT", FieldType::Character, 20000}}).ok());
+  ASSERT_TRUE(db.use(big, "BIG"));
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(db.put_c("TEXT", std::string(20000, 'A')).ok());
+  db.unlock();
+  const std::string stop = dir.file("stop-flip");
+  const pid_t pid = spawn({"flip", big, stop});
+  int torn = 0, changes = 0;
+  char last = 'A';
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  while (std::chrono::steady_clock::now() < until) {
+    db.go_to(1);
+    const std::string text = db.get_c("TEXT");
+    if (text.find_first_not_of(text[0]) != std::string::npos) ++torn;
+    if (text[0] != last) ++changes, last = text[0];
+  }
+  { std::ofstream(stop) << "stop\n"; }
+  EXPECT_EQ(wait_exit(pid), 0);
+  EXPECT_GT(changes, 10) << "the other workstation was writing meanwhile";
+  EXPECT_EQ(torn, 0);
+}
+
 }  // namespace
 }  // namespace tavlex::store

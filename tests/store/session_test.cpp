@@ -228,6 +228,12 @@ TEST_F(UserTable, WritesNeedTheLockAndLocksExcludeOtherSessions) {
   EXPECT_TRUE(db.neterr());
   other.unlock();
   EXPECT_TRUE(db.rlock());
+  // Appending releases the locks held before; the new record is locked instead.
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(other.seek("BOB"));
+  EXPECT_TRUE(other.rlock());
+  other.go_to(db.recno());
+  EXPECT_FALSE(other.rlock());
 
   EXPECT_EQ(db.field_pos("usercomm"), 6);
   EXPECT_EQ(db.field_pos("NOSUCH"), 0);
