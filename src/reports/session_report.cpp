@@ -1,0 +1,29 @@
+#include "reports/session_report.h"
+
+#include "store/logs.h"
+
+namespace tavlex::reports {
+
+std::uint32_t SessionRows::position() { return db_.eof() ? 0 : db_.recno(); }
+
+void SessionRows::restore(std::uint32_t position) {
+  if (position != 0) {
+    db_.go_to(position);
+    return;
+  }
+  db_.go_bottom();
+  db_.skip(1);
+}
+
+void StoreReportLog::activity(const std::string& event) { store::LOGACTY(env_, event); }
+
+void StoreReportLog::error(const std::string& text) { store::LOGERRS(env_, text); }
+
+void MAINPRINT(Env& env, Kind kind, ReportDialogs& dialogs, Printer& printer, util::MessageBoxes& boxes) {
+  SessionRows rows(env.db);
+  StoreReportLog log(env);
+  ReportEnv renv{env.st, rows, env.clock, env.pump, boxes, dialogs, printer, log};
+  MAINPRINT(renv, kind);
+}
+
+}  // namespace tavlex::reports
