@@ -4,17 +4,6 @@
 
 namespace tavlex::reports {
 
-std::uint32_t SessionRows::position() { return db_.eof() ? 0 : db_.recno(); }
-
-void SessionRows::restore(std::uint32_t position) {
-  if (position != 0) {
-    db_.go_to(position);
-    return;
-  }
-  db_.go_bottom();
-  db_.skip(1);
-}
-
 void StoreReportLog::activity(const std::string& event) { store::LOGACTY(env_, event); }
 
 void StoreReportLog::error(const std::string& text) { store::LOGERRS(env_, text); }
