@@ -1,0 +1,24 @@
+// The database summary: record count and size of each table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/env.h"
+
+namespace tavlex::admin {
+
+struct TableSummary {
+  std::string file;  // "USER.DB", "SYST.DB", "ACTY.DB", "ERRS.DB"
+  // None when the table could not be opened shared.
+  std::optional<std::uint32_t> records;  // deleted records included
+  std::optional<std::uint64_t> bytes;    // header + record length * count + 1
+};
+
+// Gathers the numbers of USER.DB, SYST.DB, ACTY.DB and ERRS.DB in that order;
+// every table is closed afterwards.
+std::vector<TableSummary> gather_summary(Env& env);
+
+}  // namespace tavlex::admin

@@ -1,0 +1,37 @@
+#include "support/board.h"
+
+#include <gtest/gtest.h>
+
+#include "store/dbcheck.h"
+#include "store/tables.h"
+
+namespace tavlex::test {
+
+Board::Board(bool create) {
+  st.MDATAPATH = dir.str();
+  st.MUSERNAME = std::string("TEST PERSON") + std::string(53, ' ');
+  db.set_deleted(true);
+  if (create) {
+    Status s = store::create_missing_tables(env);
+    EXPECT_TRUE(s.ok()) << (s ? "" : s.error().message);
+  }
+}
+
+void Board::open_users() {
+  db.select(1);
+  ASSERT_TRUE(db.use(path(store::kUserFile), store::kUserAlias, store::OpenMode::Shared));
+  db.ord_list_clear();
+  ASSERT_TRUE(db.ord_list_add(path(store::kUserN1File)).ok());
+  ASSERT_TRUE(db.ord_list_add(path(store::kUserN2File)).ok());
+  db.set_order(1);
+}
+
+void Board::add_person(const std::string& name, const std::string& status) {
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(store::write_user_defaults(db).ok());
+  ASSERT_TRUE(db.put_c("USERNAME", name).ok());
+  ASSERT_TRUE(db.put_c("USERSTAT", status).ok());
+  db.unlock();
+}
+
+}  // namespace tavlex::test

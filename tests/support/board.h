@@ -1,0 +1,65 @@
+// A fresh board in a temporary directory, with the fakes a core procedure needs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/env.h"
+#include "store/session.h"
+#include "support/tempdir.h"
+#include "util/clock.h"
+#include "util/ports.h"
+#include "util/state.h"
+
+namespace tavlex::test {
+
+// Counts the calls and can run a hook on each.
+class FakeEventPump final : public util::EventPump {
+public:
+  void process_pending_events() override {
+    ++calls;
+    if (hook) hook();
+  }
+  int calls = 0;
+  std::function<void()> hook;
+};
+
+// Records every box and answers yes/no from a queue (default no).
+class FakeMessageBoxes final : public util::MessageBoxes {
+public:
+  struct Shown {
+    std::string kind, text, title;
+  };
+  void stop(const std::string& text, const std::string& title) override { shown.push_back({"stop", text, title}); }
+  bool yes_no(const std::string& text, const std::string& title) override {
+    shown.push_back({"yesno", text, title});
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  void info(const std::string& text, const std::string& title) override { shown.push_back({"info", text, title}); }
+  std::vector<Shown> shown;
+  std::vector<bool> answers;
+};
+
+struct Board {
+  TempDir dir;
+  ProgramState st;
+  store::Session db;
+  util::FakeClock clock;
+  FakeEventPump pump;
+  Env env{st, db, clock, pump};
+
+  // Creates the four tables with their index files (unless `create` is false).
+  explicit Board(bool create = true);
+  std::string path(const std::string& file) const { return st.data_file(file); }
+
+  // Opens USER.DB shared in work area 1 with both orders, as the listing does.
+  void open_users();
+  // Appends a person with the new-record values and the given name and status;
+  // leaves the record current and unlocked.
+  void add_person(const std::string& name, const std::string& status = "I");
+};
+
+}  // namespace tavlex::test

@@ -1,0 +1,111 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/tempdir.h"
+
+namespace tavlex::test {
+
+namespace {
+
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int decode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+Process::Process(const std::string& program, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  auto argv = argv_of(program, args);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  out_ = fds[0];
+}
+
+Process::~Process() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+  if (out_ >= 0) close(out_);
+}
+
+bool Process::wait_for_line(const std::string& line) {
+  std::string current;
+  char c;
+  while (read(out_, &c, 1) == 1) {
+    if (c == '\n') {
+      if (current == line) return true;
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  return false;
+}
+
+int Process::wait() {
+  if (!reaped_ && pid_ > 0) {
+    waitpid(pid_, &status_, 0);
+    reaped_ = true;
+  }
+  return decode(status_);
+}
+
+void Process::kill(int signal) {
+  if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
+}
+
+int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out, std::string* err) {
+  TempDir tmp;
+  const std::string out_file = tmp.file("out"), err_file = tmp.file("err");
+  auto argv = argv_of(program, args);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto slurp = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  if (out) *out = slurp(out_file);
+  if (err) *err = slurp(err_file);
+  return decode(status);
+}
+
+}  // namespace tavlex::test

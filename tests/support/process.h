@@ -1,0 +1,39 @@
+// Runs helper programs as separate processes, as other workstations.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tavlex::test {
+
+class Process {
+public:
+  // Starts the program with its arguments; standard output is readable
+  // through wait_for_line().
+  Process(const std::string& program, const std::vector<std::string>& args);
+  ~Process();  // kills the process if it still runs
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Reads standard output until a line equal to `line` arrives (true) or the
+  // process closes its output (false).
+  bool wait_for_line(const std::string& line);
+  // Waits for the end; returns the exit code (128 + signal when killed).
+  int wait();
+  void kill(int signal = 9);
+  pid_t pid() const { return pid_; }
+
+private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// Runs a program to its end; returns the exit code and its standard output.
+int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr,
+                std::string* err = nullptr);
+
+}  // namespace tavlex::test

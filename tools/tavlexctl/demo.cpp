@@ -1,0 +1,91 @@
+// tavlexctl DATADIR demo: a data directory with a few people, for trying the board.
+#include <filesystem>
+
+#include "commands.h"
+#include "env.h"
+#include "store/dbcheck.h"
+#include "store/file.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::ctl {
+namespace {
+
+struct DemoPerson {
+  const char* name;
+  const char* status;  // "I", "O", "U"
+  int left_hours_ago;
+  int back_in_hours;
+  const char* comment;
+  const char* contact;
+};
+
+constexpr DemoPerson kPeople[] = {
+    {"ANNA BERG", "I", 0, 0, "", ""},
+    {"BRUNO COSTA", "O", 1, 2, "Client meeting", "Mobile 0170 555 0101"},
+    {"CLAIRE DUBOIS", "I", 0, 0, "", ""},
+    {"DAVID EVANS", "U", 2, 26, "Training course", "Back tomorrow"},
+    {"EMMA FISCHER", "I", 0, 0, "", ""},
+    {"FELIX GARCIA", "O", 0, 1, "Lunch", ""},
+    {"GRACE HUANG", "I", 0, 0, "", ""},
+    {"HENRIK IVERSEN", "O", 3, 1, "Site visit", "Mobile 0170 555 0188"},
+    {"ISABEL JONES", "I", 0, 0, "", ""},
+    {"JONAS KOWALSKI", "U", 0, 72, "Holiday", ""},
+    {"KATE LEWIS", "I", 0, 0, "", ""},
+    {"LUCAS MARTIN", "I", 0, 0, "", ""},
+};
+
+int slot_of(int hour, int minute) { return hour * 12 + minute / 5 + 1; }
+
+int run_demo(const std::string& datadir, Args& args) {
+  if (!args.finish("demo")) return usage("demo", "");
+  std::error_code ec;
+  std::filesystem::create_directories(datadir, ec);
+  CtlEnv ctl(datadir);
+  if (store::file_exists(ctl.st.data_file(store::kUserFile))) return fail("a board already exists in " + datadir);
+  Status s = store::create_missing_tables(ctl.env);
+  if (!s) return fail(s.error().message);
+  store::Session& db = ctl.db;
+  if (!db.use(ctl.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Exclusive))
+    return fail("cannot open USER.DB");
+  db.ord_list_clear();
+  if (!db.ord_list_add(ctl.st.data_file(store::kUserN1File)) || !db.ord_list_add(ctl.st.data_file(store::kUserN2File)))
+    return fail("cannot open the USER.DB indexes");
+  const util::LocalTime now = ctl.clock.now();
+  for (const DemoPerson& p : kPeople) {
+    if (!db.append_blank()) return fail("cannot append to USER.DB");
+    Status w = store::write_user_defaults(db);
+    if (w) w = db.put_c("USERNAME", p.name);
+    if (w) w = db.put_l("USERADMN", true);
+    if (w) w = db.put_l("USERALTA", true);
+    if (w) w = db.put_d("USERDATE", util::Date::from_ymd(1980, 1, 1));
+    if (w) w = db.put_c("USERTIME", "00:00");
+    if (w) w = db.put_c("USERSTAT", p.status);
+    if (w && std::string(p.status) != "I") {
+      const int left_total = now.hour * 60 + now.minute - p.left_hours_ago * 60;
+      const int back_total = now.hour * 60 + now.minute + p.back_in_hours * 60;
+      auto day_of = [](int minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); };
+      auto slot = [](int minutes) { minutes = ((minutes % 1440) + 1440) % 1440; return slot_of(minutes / 60, minutes % 60); };
+      w = db.put_d("DATELEFT", now.date.add_days(day_of(left_total)));
+      if (w) w = db.put_n("TIMELEFT", slot(left_total));
+      if (w) w = db.put_d("DATEBACK", now.date.add_days(day_of(back_total)));
+      if (w) w = db.put_n("TIMEBACK", slot(back_total));
+      if (w) w = db.put_c("COMMENTS", p.comment);
+      if (w) w = db.put_c("CONTACTS", p.contact);
+    }
+    if (!w) return fail(w.error().message);
+    db.unlock();
+  }
+  if (Status c = db.commit(); !c) return fail(c.error().message);
+  db.close_all();
+  return kOk;
+}
+
+const Registrar reg({"demo", "DATADIR demo",
+                     "Makes a new board in DATADIR (created when missing) with twelve people, some\n"
+                     "in, some out and some unavailable, for trying the program. Refuses to touch a\n"
+                     "directory that already holds a board.",
+                     &run_demo});
+
+}  // namespace
+}  // namespace tavlex::ctl

@@ -1,0 +1,29 @@
+// tavlexctl DATADIR init: creates the board's tables and index files.
+#include <filesystem>
+
+#include "commands.h"
+#include "env.h"
+#include "store/dbcheck.h"
+
+namespace tavlex::ctl {
+namespace {
+
+int run_init(const std::string& datadir, Args& args) {
+  if (!args.finish("init")) return usage("init", "");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(datadir, ec)) return fail("no such directory: " + datadir);
+  CtlEnv ctl(datadir);
+  Status s = store::create_missing_tables(ctl.env);
+  if (!s) return fail(s.error().message);
+  store::NTX_CHEK(ctl.env);
+  return kOk;
+}
+
+const Registrar reg({"init", "DATADIR init",
+                     "Creates SYST.DB, USER.DB, ACTY.DB and ERRS.DB with their index files in DATADIR,\n"
+                     "as the database check does after \"Create\"; the system record gets its creation\n"
+                     "values. A table that exists is left alone; missing index files are rebuilt.",
+                     &run_init});
+
+}  // namespace
+}  // namespace tavlex::ctl
