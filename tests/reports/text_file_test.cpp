@@ -118,6 +118,8 @@ TEST(TextFile, NameThatCannotBeCreated) {
       {Kind::Tvlx, dir.file("no-such-dir/TVLX.LOG"), {"Print File Creation Error In-Out Listing"}},
       {Kind::Tvlx, std::string(64, ' '), {"Print File Creation Error In-Out Listing"}},
       {Kind::Tvlx, dir.str(), {"Print File Creation Error In-Out Listing"}},
+      // Created, but every write fails (a full disk): not reported as printed.
+      {Kind::Tvlx, "/dev/full", {"Print File Creation Error In-Out Listing"}},
       {Kind::Acty, dir.file("no-such-dir/ACTIVITY.LOG"), {}},
   };
   for (const auto& c : cases) {
