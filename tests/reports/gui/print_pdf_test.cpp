@@ -69,7 +69,7 @@ private slots:
   void headingsColumnsAndPageBreaks() {
     QTemporaryDir dir;
     // The measures the job will work with, from a job of its own.
-    gui::QtPrinter probe_printer = gui::QtPrinter::to_pdf(dir.filePath("probe.pdf"));
+    reports::gui::QtPrinter probe_printer = reports::gui::QtPrinter::to_pdf(dir.filePath("probe.pdf"));
     auto probe = probe_printer.open("TAVLEX.DOC", false);
     QVERIFY(probe->status() > 0);
     const int body = probe->make_font({"ARIAL", 8, false});
@@ -87,7 +87,7 @@ private slots:
     Harness h(people(per_page + 3));
     h.rows.go(2);
     h.dialogs.edit = [&](ReportForm& f, const WidthSource&) { f.widths = widths; };
-    gui::QtPrinter printer = gui::QtPrinter::to_pdf(dir.filePath("out.pdf"));
+    reports::gui::QtPrinter printer = reports::gui::QtPrinter::to_pdf(dir.filePath("out.pdf"));
     print(h, printer);
     QCOMPARE(h.log.activities, std::vector<std::string>{"Printed In-Out Listing"});
     QCOMPARE(h.rows.position(), 2u);
@@ -126,7 +126,7 @@ private slots:
   void emptyTablePrintsOneBlankPage() {
     QTemporaryDir dir;
     Harness h;
-    gui::QtPrinter printer = gui::QtPrinter::to_pdf(dir.filePath("empty.pdf"));
+    reports::gui::QtPrinter printer = reports::gui::QtPrinter::to_pdf(dir.filePath("empty.pdf"));
     print(h, printer);
     const QList<Page> pages = read_pdf(dir.filePath("empty.pdf"));
     QCOMPARE(pages.size(), 1);
@@ -137,7 +137,7 @@ private slots:
     QTemporaryDir dir;
     Harness h(people(1));
     h.dialogs.edit = [](ReportForm& f, const WidthSource&) { f.options.landscape = true; };
-    gui::QtPrinter printer = gui::QtPrinter::to_pdf(dir.filePath("land.pdf"));
+    reports::gui::QtPrinter printer = reports::gui::QtPrinter::to_pdf(dir.filePath("land.pdf"));
     print(h, printer);
     QProcess p;
     p.start("pdfinfo", {dir.filePath("land.pdf")});
@@ -152,7 +152,7 @@ private slots:
   void noDefaultPrinter() {
     if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a default printer");
     Harness h(people(2));
-    gui::QtPrinter printer;
+    reports::gui::QtPrinter printer;
     print(h, printer);
     QCOMPARE(h.boxes.stops, std::vector<std::string>{"Stop!: Printer Setup Error!"});
     QCOMPARE(h.log.errors, std::vector<std::string>{"Printer Setup Error"});

@@ -56,7 +56,7 @@ class ReportDialogsTest : public QObject {
 private slots:
   void destinationDialog() {
     QStringList help;
-    gui::QtReportDialogs dialogs(nullptr, [&](const QString& k) { help << k; });
+    reports::gui::QtReportDialogs dialogs(nullptr, [&](const QString& k) { help << k; });
     const struct {
       int button;
       Destination expected;
@@ -79,7 +79,7 @@ private slots:
 
   void fileDialogEditsTheForm() {
     QStringList asked;
-    gui::QtReportDialogs dialogs;
+    reports::gui::QtReportDialogs dialogs;
     ReportForm form = sample_form();
     const WidthSource widths = [&](WidthSet set) {
       asked << (set == WidthSet::Fit ? "fit" : set == WidthSet::Full ? "full" : "default");
@@ -114,7 +114,7 @@ private slots:
   }
 
   void printerDialogCancelKeepsTheForm() {
-    gui::QtReportDialogs dialogs;
+    reports::gui::QtReportDialogs dialogs;
     ReportForm form = sample_form();
     when_shown([&](QWidget* d) {
       QCOMPARE(d->objectName(), QStringLiteral("PRINT2"));
@@ -139,7 +139,7 @@ private slots:
   }
 
   void progressWindows() {
-    gui::QtReportDialogs dialogs;
+    reports::gui::QtReportDialogs dialogs;
     for (const char* name : {"PRINTING", "CALCULATING"}) {
       auto meter = std::string(name) == "PRINTING" ? dialogs.PRINTING() : dialogs.CALCULATING();
       QPointer<QWidget> window;
