@@ -317,9 +317,16 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
 }
 
 int DbfTable::field_index(std::string_view name) const {
-  const std::string want = util::upper(util::trim(name));
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i].def.name == want) return static_cast<int>(i);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& have = fields_[i].def.name;  // stored upper case
+    if (have.size() != name.size()) continue;
+    std::size_t k = 0;
+    while (k < name.size() && up(name[k]) == have[k]) ++k;
+    if (k == name.size()) return static_cast<int>(i);
+  }
   return -1;
 }
 
