@@ -67,12 +67,25 @@ struct ShellState {
   int MBACK = 16777215;       // the listing's background colour (RGB value)
 };
 
+// The six report switches. They keep their values from one report to the next
+// until the program ends; these are their values at program start.
+struct PrintOptions {
+  bool heading1 = true;     // print heading line 1
+  bool heading2 = true;     // print heading line 2
+  bool date_line = true;    // print the date and time line
+  bool page_line = true;    // print the page number line
+  bool landscape = false;   // printer only
+  bool page_breaks = true;  // text file only
+  friend bool operator==(const PrintOptions&, const PrintOptions&) = default;
+};
+
 struct ProgramState : SystemVars, UserVars {
   std::string MMAINPATH;  // the program's own directory
   std::string MDATAPATH;  // the data directory holding every table
   util::SlotTable MSHOW;  // the time-slot table, filled by SYS_INIT
   util::DateFormat date_format = util::DateFormat::American;  // set by SYS_INIT
   ShellState shell;
+  PrintOptions print_options;  // the report switches, kept for the rest of the run
 
   // MDATAPATH followed by the separator and `file` ("USER.DB" ...).
   std::string data_file(const std::string& file) const {

@@ -1,0 +1,12 @@
+// The print command of the board and of the administration screens: MAINPRINT
+// on the table selected in env.db, with the Qt dialogs and the default printer.
+#pragma once
+
+#include "reports/gui/report_dialogs.h"
+#include "store/env.h"
+
+namespace tavlex::reports::gui {
+
+void print_report(Env& env, Kind kind, util::MessageBoxes& boxes, QWidget* parent = nullptr, HelpHook help = {});
+
+}  // namespace tavlex::reports::gui

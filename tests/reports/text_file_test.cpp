@@ -1,0 +1,153 @@
+// The text-file writer, byte for byte.
+#include <gtest/gtest.h>
+
+#include "reports/harness.h"
+#include "support/tempdir.h"
+
+namespace tavlex::reports::test {
+namespace {
+
+std::string sp(std::size_t n) { return std::string(n, ' '); }
+
+TEST(TextFile, WholeReportByteForByte) {
+  tavlex::test::TempDir dir;
+  Harness h({person("ADAMS"),
+             person("BAKER", "O", 109, "19950605", 157, "19950606", "Dentist", "555-0100")});
+  h.rows.go(1);
+  Report r = new_report(h.st, Kind::Tvlx);
+  r.file_name = util::padr(dir.file("TVLX.LOG"), 64);
+  ASSERT_TRUE(MAINPRINTF(h.env, r).ok());
+
+  const std::string expected =
+      "Acme Office" + sp(29) + "\r\n" +
+      "In-Out Listing" + sp(26) + "\r\n" +
+      "06/05/95 @ 02:07 PM\r\n"
+      "Page 1\r\n"
+      "\r\n" +
+      "Name" + sp(27) + "Checked Out" + sp(9) + "Due Back" + sp(12) + "Comment" + sp(24) + "Contact" + sp(23) + "\r\n" +
+      "ADAMS" + sp(25) + "   " + sp(30) + " " + sp(30) + "\r\n" +
+      "BAKER" + sp(25) + " 09:00 AM  06/05 Mon 01:00 PM  06/06 Tue Dentist" + sp(23) + " 555-0100" + sp(22) + "\r\n";
+  EXPECT_EQ(slurp(dir.file("TVLX.LOG")), expected);
+  EXPECT_EQ(h.rows.position(), 1u) << "the record position is left as found";
+  EXPECT_EQ(h.log.activities, std::vector<std::string>{"Printed to File In-Out Listing"});
+  EXPECT_TRUE(h.log.errors.empty());
+  EXPECT_EQ(h.dialogs.meters_open, 0);
+  EXPECT_EQ(h.dialogs.meter_values, (std::vector<int>{50, 100}));
+}
+
+std::vector<Row> hundred_people() {
+  std::vector<Row> rows;
+  char name[16];
+  for (int i = 1; i <= 100; ++i) {
+    std::snprintf(name, sizeof name, "P%03d", i);
+    rows.push_back(person(name));
+  }
+  return rows;
+}
+
+const std::string kTvlxHeader = "Name" + sp(27) + "Checked Out" + sp(9) + "Due Back" + sp(12) + "Comment" + sp(24) +
+                                "Contact" + sp(23);
+
+// Runs the in-out listing of `rows` to a file with the given options; returns its lines.
+std::vector<std::string> file_lines(Harness& h, const tavlex::test::TempDir& dir, const Widths* widths = nullptr) {
+  Report r = new_report(h.st, Kind::Tvlx);
+  if (widths) r.NWID = *widths;
+  r.file_name = dir.file("OUT.LOG");
+  EXPECT_TRUE(MAINPRINTF(h.env, r).ok());
+  return crlf_lines(slurp(dir.file("OUT.LOG")));
+}
+
+TEST(TextFile, PageBreaksCountLinesAndRestartTheHeader) {
+  struct Case {
+    const char* what;
+    bool page_line, page_breaks;
+    std::vector<int> records_per_page;
+  } cases[] = {
+      {"no heading lines: empty line + header + 57 records = 59 lines", false, true, {57, 43}},
+      {"page line on: one record fewer per page", true, true, {56, 44}},
+      {"page breaks off: header once", false, false, {100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tavlex::test::TempDir dir;
+    Harness h(hundred_people());
+    h.st.print_options = {false, false, false, c.page_line, false, c.page_breaks};
+    std::vector<std::string> expected;
+    int n = 0;
+    for (std::size_t page = 0; page < c.records_per_page.size(); ++page) {
+      if (page) expected.push_back("\f");
+      if (c.page_line) expected.push_back("Page " + std::to_string(page + 1));
+      expected.push_back("");
+      expected.push_back(kTvlxHeader);
+      for (int i = 0; i < c.records_per_page[page]; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d", ++n);
+        expected.push_back(util::padr(name, 30) + "   " + sp(30) + " " + sp(30));
+      }
+    }
+    EXPECT_EQ(file_lines(h, dir), expected);
+  }
+}
+
+TEST(TextFile, EmptyTableGivesAnEmptyFileReplacingAnOldOne) {
+  tavlex::test::TempDir dir;
+  { std::ofstream(dir.file("OUT.LOG")) << "old contents\r\n"; }
+  Harness h;
+  EXPECT_TRUE(file_lines(h, dir).empty());
+  EXPECT_EQ(slurp(dir.file("OUT.LOG")), "");
+}
+
+TEST(TextFile, HeaderLongerThanItsWidthRunsIntoTheNext) {
+  tavlex::test::TempDir dir;
+  Harness h({person("ADAMS")});
+  h.st.print_options = {false, false, false, false, false, true};
+  const Widths narrow{2, 10, 8, 7, 3};  // "Name" > 2, "Checked Out" = 11 > 10, "Due Back" = 8 fits
+  const auto lines = file_lines(h, dir, &narrow);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "NameChecked OutDue Back Comment Contact");
+  EXPECT_EQ(lines[2], "AD   " + sp(7) + " " + sp(3));
+}
+
+TEST(TextFile, NameThatCannotBeCreated) {
+  tavlex::test::TempDir dir;
+  const struct {
+    Kind kind;
+    std::string name;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {Kind::Tvlx, dir.file("no-such-dir/TVLX.LOG"), {"Print File Creation Error In-Out Listing"}},
+      {Kind::Tvlx, std::string(64, ' '), {"Print File Creation Error In-Out Listing"}},
+      {Kind::Tvlx, dir.str(), {"Print File Creation Error In-Out Listing"}},
+      // Created, but every write fails (a full disk): not reported as printed.
+      {Kind::Tvlx, "/dev/full", {"Print File Creation Error In-Out Listing"}},
+      {Kind::Acty, dir.file("no-such-dir/ACTIVITY.LOG"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h({person("ADAMS"), person("BAKER")});
+    h.rows.go(1);
+    Report r = new_report(h.st, c.kind);
+    r.file_name = c.name;
+    EXPECT_FALSE(MAINPRINTF(h.env, r).ok());
+    EXPECT_EQ(h.log.errors, c.errors);
+    EXPECT_TRUE(h.log.activities.empty());
+    EXPECT_EQ(h.boxes.stops, std::vector<std::string>{"Stop!: Print File Creation Error!"});
+    EXPECT_EQ(h.dialogs.meters_open, 0) << "progress window closed";
+    EXPECT_EQ(h.rows.position(), 1u);
+  }
+}
+
+TEST(TextFile, LogsOnlyTheInOutListing) {
+  tavlex::test::TempDir dir;
+  for (Kind kind : {Kind::Acty, Kind::Errs, Kind::User}) {
+    Harness h(std::vector<Row>{{{"USERNAME", "X"}}});
+    Report r = new_report(h.st, kind);
+    r.file_name = dir.file("K.LOG");
+    EXPECT_TRUE(MAINPRINTF(h.env, r).ok());
+    EXPECT_TRUE(h.log.activities.empty());
+    EXPECT_TRUE(h.log.errors.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tavlex::reports::test

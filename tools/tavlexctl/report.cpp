@@ -1,0 +1,72 @@
+// tavlexctl DATADIR report KIND --file PATH [--widths default|full|fit] [--by-status]:
+// writes a listing report to a text file as the file dialog does.
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands.h"
+#include "env.h"
+#include "reports/report_file.h"
+#include "reports/session_report.h"
+#include "store/settings.h"
+#include "util/text.h"
+
+namespace tavlex::ctl {
+namespace {
+
+// Stop boxes become messages on standard error.
+class StderrBoxes final : public util::MessageBoxes {
+public:
+  void stop(const std::string& text, const std::string&) override { std::fprintf(stderr, "tavlexctl: %s\n", text.c_str()); }
+  bool yes_no(const std::string&, const std::string&) override { return false; }
+  void info(const std::string&, const std::string&) override {}
+};
+
+int run_report(const std::string& datadir, Args& args) {
+  const std::optional<std::string> file = args.option("file");
+  const std::string widths = args.option("widths").value_or("default");
+  const bool by_status = args.flag("by-status");
+  const std::vector<std::string> words = args.positional();
+  if (!args.finish("report")) return usage("report", "");
+  if (words.size() != 1) return usage("report", "name one kind: tvlx, acty, errs or user");
+  const std::optional<reports::Kind> kind = reports::kind_from_code(util::upper(words[0]));
+  if (!kind) return usage("report", "unknown kind '" + words[0] + "'");
+  if (!file || file->empty()) return usage("report", "--file PATH is required");
+  reports::FileReportRequest request{*kind, *file, reports::WidthSet::Default, by_status};
+  if (widths == "full") request.widths = reports::WidthSet::Full;
+  else if (widths == "fit") request.widths = reports::WidthSet::Fit;
+  else if (widths != "default") return usage("report", "--widths takes default, full or fit");
+  if (by_status && *kind != reports::Kind::Tvlx && *kind != reports::Kind::User)
+    return usage("report", "--by-status applies to tvlx and user only");
+
+  CtlEnv ctl(datadir);
+  Env& env = ctl.env;
+  ProgramState& st = ctl.st;
+  StderrBoxes boxes;
+
+  if (!store::SYS_CHEK(env, boxes)) return kFailure;
+  store::SYS_INIT(st);
+  // TODO(identify_caller): take the signed-on person from identity::identify_caller.
+  const char* user = std::getenv("USER");
+  st.MUSERNAME = util::padr(util::upper(user ? user : ""), 64);
+
+  if (Status s = reports::open_report_table(env, *kind, by_status); !s) return fail(s.error().message);
+  reports::StoreReportLog log(env);
+  const Status written = reports::report_to_file(env, request, log, boxes);
+  ctl.db.close_all();
+  if (!written) return fail(written.error().message);
+  return kOk;
+}
+
+const Registrar reg({"report", "DATADIR report tvlx|acty|errs|user --file PATH [--widths default|full|fit] [--by-status]",
+                     "Writes a listing report to the text file PATH (replaced if it exists), exactly as\n"
+                     "the file dialog of the print command would: headings from the installation name\n"
+                     "and the report title, the date and page lines, page breaks every page, CR LF line\n"
+                     "ends. tvlx is the in-out listing (by name, or by status with --by-status), acty\n"
+                     "and errs the activity and error logs newest first, user the list of persons.\n"
+                     "--widths picks the column widths: default, full, or fit to the data.\n"
+                     "The in-out listing logs \"Printed to File In-Out Listing\", or an error entry when\n"
+                     "the file cannot be created (exit code 1).",
+                     &run_report});
+
+}  // namespace
+}  // namespace tavlex::ctl
