@@ -249,6 +249,23 @@ private:
     return sync_directory(env_.st.MDATAPATH);
   }
 
+  bool has_current_layout(const TableDef& t) {
+    Session& db = env_.db;
+    db.select(1);
+    bool same = db.use(path(t.file), t.alias, OpenMode::Shared);
+    if (same) {
+      const auto& fields = t.fields();
+      same = db.field_count() == static_cast<int>(fields.size());
+      for (int pos = 1; same && pos <= db.field_count(); ++pos) {
+        const FieldDef have = db.field_def(pos), want = fields[static_cast<std::size_t>(pos - 1)];
+        same = have.name == want.name && have.type == want.type && have.width == want.width &&
+               have.decimals == want.decimals;
+      }
+    }
+    db.close_all();
+    return same;
+  }
+
   Status save(std::size_t i) {
     const TableDef& t = tables()[i];
     const std::string table = path(t.file), saved = path(kSaveFile);
@@ -274,6 +291,11 @@ private:
     if (auto s = restore_name(t); !s) return s;
     if (!same_file(table, saved)) {
       // The new table was renamed into place before the journal moved on.
+      // Anything else under the table's name (changed by another program
+      // meanwhile) is neither overwritten nor taken for converted.
+      if (!has_current_layout(t))
+        return make_error(ErrorCode::Invalid, std::string(t.file) + " was replaced while its upgrade was interrupted; " +
+                                                  kSaveFile + " holds its previous data");
       return write_journal(env_.st, {t.file, kStepIndex});
     }
     if (file_exists(fresh))
@@ -410,6 +432,8 @@ Result<std::optional<UpgradeJournal>> read_upgrade_journal(const ProgramState& s
     return bad();
   return std::optional<UpgradeJournal>(j);
 }
+
+bool upgrade_pending(const ProgramState& st) { return file_exists(st.data_file(kJournalFile)); }
 
 Result<bool> upgrade_needed(Env& env) {
   auto journal = read_upgrade_journal(env.st);

@@ -74,6 +74,12 @@ struct UpgradeJournal {
 // error when it cannot be read or makes no sense.
 Result<std::optional<UpgradeJournal>> read_upgrade_journal(const ProgramState& st);
 
+// True while a conversion is under way or was interrupted (the journal is
+// there). The index check must then leave the tables alone: the conversion
+// rebuilds every index file itself, and a rebuild of USER.N1/USER.N2 packs
+// USER.DB into a new file, which would part it from its saved copy.
+bool upgrade_pending(const ProgramState& st);
+
 // True when the tables must be converted: a journal is there, or the system
 // record lacks SYSTWIN3 or holds another version. False when SYST.DB cannot be
 // opened (the settings check reports that).

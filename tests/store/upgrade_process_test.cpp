@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/store_steps.h"
+#include "store/dbcheck.h"
 #include "store/file.h"
 #include "store/old_tables.h"
 #include "store/tables.h"
@@ -31,9 +33,32 @@ public:
   int shown = 0;
 };
 
+// The rest of the start-up chain, not needed here.
+struct NoSteps final : shell::StartupSteps {
+  void N_READY() override {}
+  void prepare_engine() override {}
+  Status DBF_CHEK() override { return {}; }
+  Status NTX_CHEK() override { return {}; }
+  Status VER_CHEK() override { return {}; }
+  Status SYS_CHEK() override { return {}; }
+  void SYS_INIT() override {}
+  Status GET_USER() override { return {}; }
+  void INOUTINI() override {}
+  void close_all_tables() override {}
+  void BYE_USER() override {}
+};
+
+struct NoCreate final : DatabaseCheckDialog {
+  bool ask_create(const std::vector<std::string>&) override {
+    ADD_FAILURE() << "the table check offered to create a table";
+    return false;
+  }
+};
+
 struct KillPlan {
   const char* name;
   std::vector<std::vector<std::string>> kills;  // one worker run per entry, each killed
+  friend void PrintTo(const KillPlan& p, std::ostream* os) { *os << p.name; }
 };
 
 class UpgradeKilled : public ::testing::TestWithParam<KillPlan> {};
@@ -57,11 +82,16 @@ TEST_P(UpgradeKilled, NextStartResumesAndLosesNoRecord) {
     EXPECT_TRUE(file_exists(b.path(kJournalFile)));
   }
 
-  // The next start: the table check sees every table, the version check resumes.
+  // The next start: the table check finds every table, the index check leaves
+  // them alone, the version check resumes.
   test::FakeMessageBoxes boxes;
-  ASSERT_TRUE(recover_left_save(b.env, boxes).ok());
+  NoSteps rest;
+  NoCreate check;
   AutoConvert dialog;
-  ASSERT_TRUE(VER_CHEK(b.env, dialog, boxes).ok());
+  shell::StoreSteps steps(rest, b.env, check, dialog, boxes);
+  ASSERT_TRUE(steps.DBF_CHEK().ok());
+  ASSERT_TRUE(steps.NTX_CHEK().ok());
+  ASSERT_TRUE(steps.VER_CHEK().ok()) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
   EXPECT_EQ(dialog.shown, 1);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].kind, "info");
