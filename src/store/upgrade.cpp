@@ -528,6 +528,12 @@ Status VER_UPDA2(Env& env, bool convert, VersionMeters& meters, const UpgradeHoo
   Status s = Converter(env, meters, hooks).run(first, step);
   db.close_all();
   db.set_deleted(hidden);
+  if (!s && !file_exists(env.st.data_file(kSaveFile))) {
+    // Stopped before the first table was moved aside: nothing has changed,
+    // so nothing is left to resume.
+    auto now = read_upgrade_journal(env.st);
+    if (now && *now && (*now)->table == kSystFile && (*now)->step == kStepSave) (void)erase_journal(env.st);
+  }
   return s;
 }
 
@@ -545,7 +551,7 @@ Status VER_UPDA1(Env& env, VersionDialog& dialog, util::MessageBoxes& boxes, con
   }
   if (!result) {
     boxes.stop("The data upgrade could not be completed: " + result.error().message +
-                   ". The tables keep all their records; the upgrade resumes at the next start.",
+                   ". The tables keep all their records; the upgrade is offered again at the next start.",
                kUpgradeTitle);
     return result;
   }
