@@ -518,9 +518,11 @@ Status VER_UPDA2(Env& env, bool convert, VersionMeters& meters, const UpgradeHoo
     first = static_cast<std::size_t>(table_index((*journal)->table));
     step = (*journal)->step;
   } else {
-    if (file_exists(env.st.data_file(kSaveFile)))
-      return make_error(ErrorCode::Invalid, std::string(kSaveFile) + " is left from an earlier upgrade: move it out "
-                                                                      "of the data directory");
+    // With no journal, these names belong to someone else: never erased here.
+    for (const char* scratch : {kSaveFile, kNewFile})
+      if (file_exists(env.st.data_file(scratch)))
+        return make_error(ErrorCode::Invalid,
+                          std::string(scratch) + " is in the data directory: move it out before the upgrade");
     if (auto s = write_journal(env.st, {kSystFile, kStepSave}); !s) return s;
   }
   const bool hidden = db.deleted_hidden();

@@ -185,6 +185,20 @@ TEST(VerUpda2, TableInUseElsewhereChangesNothing) {
   EXPECT_EQ(other.wait(), 0);
 }
 
+// A NEW.DB that the upgrade did not write is not overwritten.
+TEST(VerUpda2, ForeignScratchFileStopsBeforeAnyChange) {
+  Board b(false);
+  test::write_old_tables(b.dir.str(), OldData{});
+  ASSERT_TRUE(Session::create_table(b.path(kNewFile), {{"MINE", FieldType::Character, 4}}).ok());
+  const auto before = stamps(b.dir.str());
+  FakeVersionDialog dialog(true);
+  test::FakeMessageBoxes boxes;
+  EXPECT_FALSE(VER_CHEK(b.env, dialog, boxes).ok());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("NEW.DB is in the data directory"), std::string::npos);
+  EXPECT_EQ(stamps(b.dir.str()), before);
+}
+
 // A SAVE.DB with no journal comes from an interrupted run of an earlier
 // program: its table gets its name back when that name is free, and the
 // conversion resumes from it; otherwise nothing is touched.
