@@ -301,19 +301,19 @@ private:
     if (file_exists(fresh))
       if (auto s = erase_file(fresh); !s) return s;
     if (auto s = Session::create_table(fresh, t.fields()); !s) return s;
-    if (auto s = fill(i, fresh, saved); !s) {
-      env_.db.close_all();
-      return s;
-    }
-    reached(t, "copied");
-    if (auto s = rename_file(fresh, table); !s) return s;
-    if (auto s = sync_directory(env_.st.MDATAPATH); !s) return s;
+    Status s = fill(i, fresh, saved);
+    if (s) reached(t, "copied");
+    if (s) s = rename_file(fresh, table);
+    if (s) s = sync_directory(env_.st.MDATAPATH);
+    env_.db.close_all();
+    if (!s) return s;
     reached(t, "replaced");
     return write_journal(env_.st, {t.file, kStepIndex});
   }
 
   // Copies the live records of SAVE.DB (work area 2, DPREV) into the new table
-  // (work area 1), moving the table's meter, and flushes the new table.
+  // (work area 1), moving the table's meter, and flushes and closes the new
+  // table; DPREV is left open and current.
   Status fill(std::size_t i, const std::string& fresh, const std::string& saved) {
     const TableDef& t = tables()[i];
     Session& db = env_.db;
@@ -347,10 +347,12 @@ private:
       db.select(2);
       if (hooks_.after_record) hooks_.after_record(t.file, counter);
     }
-    db.close();
+    // DPREV stays open (and so the old data locked) until the new table has
+    // taken the table's name.
     db.select(1);
     Status s = db.commit();
-    db.close_all();
+    db.close();
+    db.select(2);
     return s;
   }
 
