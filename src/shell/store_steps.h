@@ -17,7 +17,7 @@
 namespace tavlex::shell {
 
 class StoreSteps final : public StartupSteps {
-public:
+ public:
   StoreSteps(StartupSteps& rest, Env& env, store::DatabaseCheckDialog& check_dialog,
              store::VersionDialog& version_dialog, util::MessageBoxes& boxes)
       : rest_(rest), env_(env), check_dialog_(check_dialog), version_dialog_(version_dialog), boxes_(boxes) {}
@@ -35,7 +35,7 @@ public:
   void close_all_tables() override { rest_.close_all_tables(); }
   void BYE_USER() override { rest_.BYE_USER(); }
 
-private:
+ private:
   StartupSteps& rest_;
   Env& env_;
   store::DatabaseCheckDialog& check_dialog_;

@@ -59,17 +59,25 @@ Status erase_journal(const ProgramState& st) {
 // The fields of the current DPREV record by name, read before the new record
 // is written in the other work area.
 class OldRecord {
-public:
+ public:
   void read(const Session& db) {
     values_.clear();
     for (int pos = 1; pos <= db.field_count(); ++pos) {
       const FieldDef d = db.field_def(pos);
       Value v{d.type, {}, 0.0, false, {}};
       switch (d.type) {
-        case FieldType::Character: v.c = db.get_c(d.name); break;
-        case FieldType::Numeric: v.n = db.get_n(d.name); break;
-        case FieldType::Logical: v.l = db.get_l(d.name); break;
-        case FieldType::Date: v.d = db.get_d(d.name); break;
+        case FieldType::Character:
+          v.c = db.get_c(d.name);
+          break;
+        case FieldType::Numeric:
+          v.n = db.get_n(d.name);
+          break;
+        case FieldType::Logical:
+          v.l = db.get_l(d.name);
+          break;
+        case FieldType::Date:
+          v.d = db.get_d(d.name);
+          break;
       }
       values_[util::upper(d.name)] = std::move(v);
     }
@@ -80,7 +88,7 @@ public:
   bool l(const std::string& name) const { return has(name) && values_.at(name).l; }
   util::Date d(const std::string& name) const { return has(name) ? values_.at(name).d : util::Date{}; }
 
-private:
+ private:
   struct Value {
     FieldType type;
     std::string c;
@@ -94,16 +102,24 @@ private:
 // Fills the new record (current in work area 1) from the old one. The first
 // failed write is kept; later ones are skipped.
 class Mapper {
-public:
+ public:
   Mapper(Session& db, const OldRecord& old) : db_(db), old_(old) {}
 
   // old: the value of the same-named field, by the new field's type.
   void copy(const char* f) {
     switch (type_of(f)) {
-      case FieldType::Character: put(db_.put_c(f, old_.c(f))); break;
-      case FieldType::Numeric: put(db_.put_n(f, old_.n(f))); break;
-      case FieldType::Logical: put(db_.put_l(f, old_.l(f))); break;
-      case FieldType::Date: put(db_.put_d(f, old_.d(f))); break;
+      case FieldType::Character:
+        put(db_.put_c(f, old_.c(f)));
+        break;
+      case FieldType::Numeric:
+        put(db_.put_n(f, old_.n(f)));
+        break;
+      case FieldType::Logical:
+        put(db_.put_l(f, old_.l(f)));
+        break;
+      case FieldType::Date:
+        put(db_.put_d(f, old_.d(f)));
+        break;
     }
   }
   // old, or d: d when the old value is blank.
@@ -123,7 +139,7 @@ public:
   const OldRecord& old() const { return old_; }
   Status status() const { return status_; }
 
-private:
+ private:
   FieldType type_of(const char* f) const { return db_.field_def(db_.field_pos(f)).type; }
   void put(Status s) {
     if (status_ && !s) status_ = s;
@@ -136,8 +152,8 @@ private:
 void map_syst(Mapper& m) {
   m.copy_or("SYSTNAME", "Network In-Out Tracking System");
   m.set("SYSTWIN3", kDataVersion);
-  for (const char* f : {"SYSTVERS", "SYSTCOLS", "SYSTTONE", "SYSTZOOM", "SYSTHOTE", "SYSTHOTX", "SYSTOPEN",
-                        "SYSTACTY", "SYSTERRS", "SYSTBUFF", "SYSTADMN", "SYSTALTA", "SYSTAUTO", "SYSTFULL"})
+  for (const char* f : {"SYSTVERS", "SYSTCOLS", "SYSTTONE", "SYSTZOOM", "SYSTHOTE", "SYSTHOTX", "SYSTOPEN", "SYSTACTY",
+                        "SYSTERRS", "SYSTBUFF", "SYSTADMN", "SYSTALTA", "SYSTAUTO", "SYSTFULL"})
     m.copy(f);
   m.copy_or("SYSTHOTK", "Q");
   m.copy_or("SYSTHOTP", "C:\\TEMP");
@@ -151,9 +167,9 @@ void map_syst(Mapper& m) {
 
 void map_user(Mapper& m) {
   m.trimmed("USERNAME");
-  for (const char* f : {"USERADMN", "USERALTA", "USERCODE", "USERCOMM", "USERCONT", "USERDATE", "USERTIME",
-                        "USERLOGS", "DATELEFT", "TIMELEFT", "DATEBACK", "TIMEBACK", "COMMENTS", "CONTACTS",
-                        "USERCOLS", "USERTONE", "USERZOOM", "USERHOTE", "USERHOTX"})
+  for (const char* f : {"USERADMN", "USERALTA", "USERCODE", "USERCOMM", "USERCONT", "USERDATE", "USERTIME", "USERLOGS",
+                        "DATELEFT", "TIMELEFT", "DATEBACK", "TIMEBACK", "COMMENTS", "CONTACTS", "USERCOLS", "USERTONE",
+                        "USERZOOM", "USERHOTE", "USERHOTX"})
     m.copy(f);
   m.copy_or("USERSORT", 1);
   m.copy_or("USERHOTK", "Q");
@@ -203,13 +219,13 @@ void (*const kMappings[4])(Mapper&) = {&map_syst, &map_user, &map_acty, &map_err
 // --- the conversion ---------------------------------------------------------------------------------
 
 class NoMeters final : public VersionMeters {
-public:
+ public:
   void disable_buttons() override {}
   void set_meter(int, int) override {}
 };
 
 class Converter {
-public:
+ public:
   Converter(Env& env, VersionMeters& meters, const UpgradeHooks& hooks) : env_(env), meters_(meters), hooks_(hooks) {}
 
   Status run(std::size_t first, std::string step) {
@@ -232,7 +248,7 @@ public:
     return {};
   }
 
-private:
+ private:
   std::string path(const char* file) const { return env_.st.data_file(file); }
   void reached(const TableDef& t, const char* what) {
     if (hooks_.at_step) hooks_.at_step(std::string(t.file) + " " + what);
@@ -294,8 +310,9 @@ private:
       // Anything else under the table's name (changed by another program
       // meanwhile) is neither overwritten nor taken for converted.
       if (!has_current_layout(t))
-        return make_error(ErrorCode::Invalid, std::string(t.file) + " was replaced while its upgrade was interrupted; " +
-                                                  kSaveFile + " holds its previous data");
+        return make_error(ErrorCode::Invalid, std::string(t.file) +
+                                                  " was replaced while its upgrade was interrupted; " + kSaveFile +
+                                                  " holds its previous data");
       return write_journal(env_.st, {t.file, kStepIndex});
     }
     if (file_exists(fresh))
@@ -318,12 +335,10 @@ private:
     const TableDef& t = tables()[i];
     Session& db = env_.db;
     db.select(1);
-    if (!db.use(fresh, t.alias, OpenMode::Exclusive))
-      return db.neterr() ? in_use(kNewFile) : Status(db.last_error());
+    if (!db.use(fresh, t.alias, OpenMode::Exclusive)) return db.neterr() ? in_use(kNewFile) : Status(db.last_error());
     db.select(2);
     // Exclusive: no other workstation may write the old data while it is copied.
-    if (!db.use(saved, kPrevAlias, OpenMode::Exclusive))
-      return db.neterr() ? in_use(t.file) : Status(db.last_error());
+    if (!db.use(saved, kPrevAlias, OpenMode::Exclusive)) return db.neterr() ? in_use(t.file) : Status(db.last_error());
     const bool first_only = std::string(t.file) == kSystFile;
     std::uint32_t count = 0;
     if (first_only) {
@@ -410,8 +425,8 @@ std::string resume_text(const UpgradeJournal& j) {
     what = j.table + " was converted again from its saved copy " + kSaveFile;
   else
     what = "the index files of " + j.table + " were rebuilt";
-  return "A data upgrade had been interrupted while converting " + j.table + ". It has now been completed: " +
-         what + ", and the tables after it were converted. No record was lost.";
+  return "A data upgrade had been interrupted while converting " + j.table + ". It has now been completed: " + what +
+         ", and the tables after it were converted. No record was lost.";
 }
 
 }  // namespace
@@ -425,13 +440,13 @@ Result<std::optional<UpgradeJournal>> read_upgrade_journal(const ProgramState& s
   std::getline(in, table);
   std::getline(in, step);
   const auto bad = [&] {
-    return make_error(ErrorCode::Corrupt, file + " is damaged: move it out of the data directory only after "
-                                                  "checking the tables by hand");
+    return make_error(ErrorCode::Corrupt, file +
+                                              " is damaged: move it out of the data directory only after "
+                                              "checking the tables by hand");
   };
   if (!in || head != kJournalHead || table.rfind("TABLE=", 0) != 0 || step.rfind("STEP=", 0) != 0) return bad();
   UpgradeJournal j{table.substr(6), step.substr(5)};
-  if (table_index(j.table) < 0 || (j.step != kStepSave && j.step != kStepCopy && j.step != kStepIndex))
-    return bad();
+  if (table_index(j.table) < 0 || (j.step != kStepSave && j.step != kStepCopy && j.step != kStepIndex)) return bad();
   return std::optional<UpgradeJournal>(j);
 }
 
@@ -489,12 +504,14 @@ Status recover_left_save(Env& env, util::MessageBoxes& boxes) {
       table = kUserFile;
     db.close_all();
     if (table.empty())
-      return stop(std::string(kSaveFile) + " is not one of the board's tables. Nothing was changed: move it out "
-                                            "of the data directory, then start again.");
+      return stop(std::string(kSaveFile) +
+                  " is not one of the board's tables. Nothing was changed: move it out "
+                  "of the data directory, then start again.");
     if (file_exists(st.data_file(table)))
-      return stop(std::string(kSaveFile) + " holds the previous " + table + ", left by an interrupted data upgrade, and " +
-                  table + " exists too. Nothing was changed: move one of them out of the data directory, then "
-                          "start again.");
+      return stop(std::string(kSaveFile) + " holds the previous " + table +
+                  ", left by an interrupted data upgrade, and " + table +
+                  " exists too. Nothing was changed: move one of them out of the data directory, then "
+                  "start again.");
     if (auto s = write_journal(st, {table, kStepSave}); !s) return stop(s.error().message);
   }
   if (file_exists(st.data_file(table))) return {};

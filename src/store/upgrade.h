@@ -40,17 +40,17 @@ inline constexpr const char* kUpgradeTitle = "Tavlex Data Upgrade";
 // The VERSION dialog while the conversion runs: meters 101 (SYST.DB), 102
 // (USER.DB), 103 (ACTY.DB), 104 (ERRS.DB), each 0 to 100.
 class VersionMeters {
-public:
+ public:
   virtual ~VersionMeters() = default;
-  virtual void disable_buttons() = 0;               // 901 and 902
-  virtual void set_meter(int id, int value) = 0;    // shown at once
+  virtual void disable_buttons() = 0;             // 901 and 902
+  virtual void set_meter(int id, int value) = 0;  // shown at once
 };
 
 // The VERSION dialog. Button 901 runs `convert` while the dialog stays open,
 // then closes it and returns true; 902, or closing it any other way, returns
 // false without running it.
 class VersionDialog {
-public:
+ public:
   virtual ~VersionDialog() = default;
   virtual bool run(const std::function<void(VersionMeters&)>& convert) = 0;
 };

@@ -25,7 +25,7 @@ using namespace tavlex;
 namespace {
 
 class Boxes final : public util::MessageBoxes {
-public:
+ public:
   void stop(const std::string& text, const std::string&) override { std::printf("box: %s\n", text.c_str()); }
   bool yes_no(const std::string& text, const std::string&) override {
     std::printf("box: %s\n", text.c_str());
@@ -35,7 +35,7 @@ public:
 };
 
 class Convert final : public store::VersionDialog, public store::VersionMeters {
-public:
+ public:
   bool run(const std::function<void(store::VersionMeters&)>& convert) override {
     convert(*this);
     return true;

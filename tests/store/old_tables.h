@@ -49,7 +49,7 @@ struct OldData {
   int live_acty() const { return count(acty, &acty_deleted); }
   int live_errs() const { return count(errs, &errs_deleted); }
 
-private:
+ private:
   static int count(int n, bool (*deleted)(int)) {
     int live = 0;
     for (int i = 1; i <= n; ++i) live += deleted(i) ? 0 : 1;
@@ -63,7 +63,8 @@ inline std::vector<store::FieldDef> without(std::vector<store::FieldDef> fields,
   for (const auto& f : fields) {
     bool dropped = false;
     for (const auto& d : drop) dropped = dropped || f.name == d;
-    if (!dropped) out.push_back(f);
+    if (!dropped)
+      out.push_back(f);
     else if (add) {
       out.push_back(*add);
       add = nullptr;
@@ -189,8 +190,7 @@ inline ::testing::AssertionResult converted_correctly(const std::string& dir, co
   check(db.get_c("SYSTDATE") == "GE" && db.get_c("SYSTTIME") == "12", "SYSTDATE/SYSTTIME");
   check(db.get_n("SYSTDATA") == 5 && db.get_n("SYSTINCR") == 0.25, "SYSTDATA/SYSTINCR");
   check(db.get_c("SYSTHOTK") == "Q" && util::rtrim(db.get_c("SYSTHOTP")) == "C:\\TEMP", "SYSTHOTK/SYSTHOTP");
-  for (const char* f : {"SYSTACTY", "SYSTBUFF", "SYSTALTA", "SYSTFULL", "SYSTZOOM", "SYSTHOTX"})
-    check(db.get_l(f), f);
+  for (const char* f : {"SYSTACTY", "SYSTBUFF", "SYSTALTA", "SYSTFULL", "SYSTZOOM", "SYSTHOTX"}) check(db.get_l(f), f);
   for (const char* f : {"SYSTOPEN", "SYSTERRS", "SYSTADMN", "SYSTAUTO", "SYSTCOLS", "SYSTTONE", "SYSTHOTE"})
     check(!db.get_l(f), f);
   const bool had_new_fields = !d.version.empty();

@@ -22,7 +22,7 @@ using test::Board;
 using test::OldData;
 
 class AutoConvert final : public VersionDialog, public VersionMeters {
-public:
+ public:
   bool run(const std::function<void(VersionMeters&)>& convert) override {
     ++shown;
     convert(*this);
@@ -99,23 +99,23 @@ TEST_P(UpgradeKilled, NextStartResumesAndLosesNoRecord) {
   EXPECT_TRUE(test::converted_correctly(b.dir.str(), d));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, UpgradeKilled,
-    ::testing::Values(KillPlan{"SystSaved", {{"--kill-at", "SYST.DB saved"}}},
-                      KillPlan{"SystReplaced", {{"--kill-at", "SYST.DB replaced"}}},
-                      KillPlan{"UserSaved", {{"--kill-at", "USER.DB saved"}}},
-                      KillPlan{"UserMidCopy", {{"--kill-after", "USER.DB:5"}}},
-                      KillPlan{"UserCopied", {{"--kill-at", "USER.DB copied"}}},
-                      KillPlan{"UserReplaced", {{"--kill-at", "USER.DB replaced"}}},
-                      KillPlan{"UserIndexed", {{"--kill-at", "USER.DB indexed"}}},
-                      KillPlan{"UserErased", {{"--kill-at", "USER.DB erased"}}},
-                      KillPlan{"ActyMidCopy", {{"--kill-after", "ACTY.DB:1"}}},
-                      KillPlan{"ErrsErased", {{"--kill-at", "ERRS.DB erased"}}},
-                      // Killed again while resuming, at an earlier and a later table.
-                      KillPlan{"TwiceWhileResuming",
-                               {{"--kill-after", "USER.DB:3"}, {"--kill-at", "USER.DB replaced"},
-                                {"--kill-after", "ERRS.DB:2"}}}),
-    [](const ::testing::TestParamInfo<KillPlan>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, UpgradeKilled,
+                         ::testing::Values(KillPlan{"SystSaved", {{"--kill-at", "SYST.DB saved"}}},
+                                           KillPlan{"SystReplaced", {{"--kill-at", "SYST.DB replaced"}}},
+                                           KillPlan{"UserSaved", {{"--kill-at", "USER.DB saved"}}},
+                                           KillPlan{"UserMidCopy", {{"--kill-after", "USER.DB:5"}}},
+                                           KillPlan{"UserCopied", {{"--kill-at", "USER.DB copied"}}},
+                                           KillPlan{"UserReplaced", {{"--kill-at", "USER.DB replaced"}}},
+                                           KillPlan{"UserIndexed", {{"--kill-at", "USER.DB indexed"}}},
+                                           KillPlan{"UserErased", {{"--kill-at", "USER.DB erased"}}},
+                                           KillPlan{"ActyMidCopy", {{"--kill-after", "ACTY.DB:1"}}},
+                                           KillPlan{"ErrsErased", {{"--kill-at", "ERRS.DB erased"}}},
+                                           // Killed again while resuming, at an earlier and a later table.
+                                           KillPlan{"TwiceWhileResuming",
+                                                    {{"--kill-after", "USER.DB:3"},
+                                                     {"--kill-at", "USER.DB replaced"},
+                                                     {"--kill-after", "ERRS.DB:2"}}}),
+                         [](const ::testing::TestParamInfo<KillPlan>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavlex::store

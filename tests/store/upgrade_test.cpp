@@ -23,7 +23,7 @@ using test::OldData;
 namespace fs = std::filesystem;
 
 class FakeVersionDialog final : public VersionDialog, public VersionMeters {
-public:
+ public:
   explicit FakeVersionDialog(bool convert) : convert_(convert) {}
   bool run(const std::function<void(VersionMeters&)>& convert) override {
     ++shown;
@@ -38,7 +38,7 @@ public:
   bool disabled = false;
   std::map<int, std::vector<int>> meters;
 
-private:
+ private:
   bool convert_;
 };
 
@@ -121,11 +121,8 @@ TEST(VerUpda2, StatusFromUsergoneOrUserstat) {
     const char* stat;
     const char* expected;
   } cases[] = {
-      {true, true, false, "", "O"},
-      {true, false, false, "", "I"},
-      {true, true, true, "U", "U"},
-      {false, false, true, "O", "O"},
-      {false, false, false, "", " "},
+      {true, true, false, "", "O"},   {true, false, false, "", "I"},  {true, true, true, "U", "U"},
+      {false, false, true, "O", "O"}, {false, false, false, "", " "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.expected) + (c.has_gone ? " gone" : "") + (c.has_stat ? " stat" : ""));

@@ -1,6 +1,8 @@
 // tavlexctl DATADIR upgrade: the data version check and the conversion of
 // older tables, without a window: the answer to the upgrade dialog is
 // "convert". An interrupted conversion is resumed.
+#include "store/upgrade.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -8,13 +10,12 @@
 #include "env.h"
 #include "store/file.h"
 #include "store/tables.h"
-#include "store/upgrade.h"
 
 namespace tavlex::ctl {
 namespace {
 
 class ConsoleBoxes final : public util::MessageBoxes {
-public:
+ public:
   void stop(const std::string& text, const std::string&) override {
     std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
   }
@@ -27,7 +28,7 @@ public:
 
 // Converts at once and prints each table's meter in steps of ten.
 class ConsoleConvert final : public store::VersionDialog, public store::VersionMeters {
-public:
+ public:
   bool run(const std::function<void(store::VersionMeters&)>& convert) override {
     ran = true;
     convert(*this);
@@ -45,7 +46,7 @@ public:
   }
   bool ran = false;
 
-private:
+ private:
   int last_[4] = {-1, -1, -1, -1};
 };
 

@@ -60,8 +60,7 @@ DatabaseCheckWindow::DatabaseCheckWindow(const std::vector<std::string>& lines, 
   });
 
   setFixedSize(x(40 - 5), (20 - 5) * row);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 bool QtDatabaseCheckDialog::ask_create(const std::vector<std::string>& lines) {

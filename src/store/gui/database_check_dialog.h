@@ -12,21 +12,21 @@ namespace tavlex::gui {
 
 class DatabaseCheckWindow : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit DatabaseCheckWindow(const std::vector<std::string>& lines, QWidget* parent = nullptr);
   // True after "&Create"; false after "&Quit" or any other close.
   bool create_chosen() const { return create_; }
 
-private:
+ private:
   bool create_ = false;
 };
 
 class QtDatabaseCheckDialog final : public store::DatabaseCheckDialog {
-public:
+ public:
   explicit QtDatabaseCheckDialog(QWidget* parent = nullptr) : parent_(parent) {}
   bool ask_create(const std::vector<std::string>& lines) override;
 
-private:
+ private:
   QWidget* parent_;
 };
 

@@ -14,7 +14,7 @@ namespace tavlex::gui {
 
 class VersionWindow : public ResourceDialog, public store::VersionMeters {
   Q_OBJECT
-public:
+ public:
   using Convert = std::function<void(store::VersionMeters&)>;
   explicit VersionWindow(Convert convert, QWidget* parent = nullptr);
 
@@ -24,21 +24,21 @@ public:
   // True once 901 has run the conversion; false after 902 or any other close.
   bool converted() const { return converted_; }
 
-public slots:
+ public slots:
   void reject() override;
 
-private:
+ private:
   Convert convert_;
   bool converting_ = false;
   bool converted_ = false;
 };
 
 class QtVersionDialog final : public store::VersionDialog {
-public:
+ public:
   explicit QtVersionDialog(QWidget* parent = nullptr) : parent_(parent) {}
   bool run(const std::function<void(store::VersionMeters&)>& convert) override;
 
-private:
+ private:
   QWidget* parent_;
 };
 

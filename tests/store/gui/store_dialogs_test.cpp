@@ -31,7 +31,7 @@ void when_shown(Act act) {
 
 class StoreDialogsTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { init_resources(); }
 
   void checkDialogShowsOneLinePerRowAndTheButtonsBelow() {
