@@ -167,4 +167,18 @@ Status erase_file(const std::string& path) {
   return {};
 }
 
+Status link_file(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return os_error("cannot link " + from + " to", to);
+  return {};
+}
+
+Status sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error("cannot open directory", dir);
+  const bool ok = ::fsync(fd) == 0;
+  Status s = ok ? Status() : Status(os_error("cannot flush directory", dir));
+  ::close(fd);
+  return s;
+}
+
 }  // namespace tavlex::store

@@ -66,5 +66,10 @@ bool file_exists(const std::string& path);
 Result<std::uint64_t> file_size(const std::string& path);
 Status rename_file(const std::string& from, const std::string& to);  // atomic replace
 Status erase_file(const std::string& path);
+// Gives an existing file a second name; fails (Io) when `to` exists, so it
+// never replaces anything.
+Status link_file(const std::string& from, const std::string& to);
+// Flushes a directory's entries (renames, links, erasures) to the disk.
+Status sync_directory(const std::string& dir);
 
 }  // namespace tavlex::store

@@ -1,0 +1,18 @@
+#include "shell/store_steps.h"
+
+namespace tavlex::shell {
+
+Status StoreSteps::DBF_CHEK() {
+  if (auto s = store::recover_left_save(env_, boxes_); !s) return s;
+  return store::DBF_CHEK(env_, check_dialog_);
+}
+
+Status StoreSteps::NTX_CHEK() {
+  // An interrupted upgrade rebuilds the index files itself.
+  if (!store::upgrade_pending(env_.st)) store::NTX_CHEK(env_);
+  return {};
+}
+
+Status StoreSteps::VER_CHEK() { return store::VER_CHEK(env_, version_dialog_, boxes_); }
+
+}  // namespace tavlex::shell
