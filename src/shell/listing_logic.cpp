@@ -237,6 +237,7 @@ void ListingLogic::INOUTFND() {
 }
 
 void ListingLogic::KEYSEEK(int key) {
+  if (guard_.active()) return;  // keys typed while the update walks are dropped
   store::Session& db = env_.db;
   std::string& cseek = env_.st.shell.CSEEK;
   db.select(kListingArea);

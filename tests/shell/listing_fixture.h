@@ -62,13 +62,12 @@ struct Person {
   std::string comment, contact;
 };
 
-class ListingFixture : public ::testing::Test {
-protected:
+struct ListingBoard {
   Board b;
   FakeScreen screen;
   shell::ListingLogic logic{b.env, screen};
 
-  void SetUp() override {
+  ListingBoard() {
     b.st.MSYSTTIME = "12";
     store::SYS_INIT(b.st);
     b.st.MSYSTUMTR = false;
@@ -120,5 +119,7 @@ protected:
   std::vector<std::string> activity() { return log(store::kActyFile, "ACTYNAME"); }
   std::vector<std::string> errors() { return log(store::kErrsFile, "ERRSNAME"); }
 };
+
+class ListingFixture : public ::testing::Test, public ListingBoard {};
 
 }  // namespace tavlex::test
