@@ -97,9 +97,9 @@ void ListingWindow::INOUTLST(bool update) {
   make_seek_field();
   make_view();
   window_->setWidget(view_);
-  view_->setFocus();
+  restabilise();  // highlight the current record before the view takes the focus
   window_->show();
-  restabilise();
+  view_->setFocus();
   if (update)
     logic_.INOUTUPD();
   else
