@@ -100,10 +100,15 @@ void ListingWindow::INOUTLST(bool update) {
   restabilise();  // highlight the current record before the view takes the focus
   window_->show();
   view_->setFocus();
-  if (update)
+  if (update) {
+    // The window remembered a moment ago is the active one by definition, even
+    // while the window system has not yet reported the new main window active.
+    just_built_ = true;
     logic_.INOUTUPD();
-  else
+    just_built_ = false;
+  } else {
     logic_.NOTHING();
+  }
 }
 
 void ListingWindow::make_seek_field() {
@@ -220,7 +225,9 @@ void ListingWindow::set_title(const std::string& title) {
   if (window_) window_->setWindowTitle(QString::fromStdString(title));
 }
 
-bool ListingWindow::main_window_active() { return QApplication::activeWindow() == hmainwnd_.data(); }
+bool ListingWindow::main_window_active() {
+  return just_built_ || QApplication::activeWindow() == hmainwnd_.data();
+}
 
 void ListingWindow::wait_pointer(bool wait) {
   if (wait == waiting_) return;

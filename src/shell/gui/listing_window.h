@@ -89,6 +89,7 @@ private:
   QPointer<QWidget> hmainwnd_;
   bool ctrl_ = false;
   bool waiting_ = false;
+  bool just_built_ = false;
 };
 
 }  // namespace tavlex::gui

@@ -57,7 +57,8 @@ struct Office {
   QStringList ran;
   std::unique_ptr<Board> board;
 
-  explicit Office(int sort = 1) {
+  // `update`: built with the immediate update, with an overdue person OLDEN.
+  explicit Office(int sort = 1, bool update = false) {
     st.MDATAPATH = dir.path().toStdString();
     st.MSYSTTIME = "12";
     store::SYS_INIT(st);
@@ -74,6 +75,12 @@ struct Office {
     add("SMITH", "U", "Meeting");
     add("SNOW", "I");
     add("WHITE", "I");
+    if (update) {
+      add("OLDEN", "O", "Overdue");
+      (void)db.rlock();
+      (void)db.put_d("DATEBACK", kToday.add_days(-1));
+      db.unlock();
+    }
     db.close_all();
 
     board = std::make_unique<Board>(st, icon, boxes, pump, [] {}, &env);
@@ -85,7 +92,7 @@ struct Office {
     window().show();
     window().activateWindow();
     if (!QTest::qWaitForWindowActive(&window())) qWarning("main window not active");
-    board->listing().INOUTLST(false);
+    board->listing().INOUTLST(update);
   }
   void add(const char* name, const char* status, const char* comment = "") {
     db.select(1);
@@ -165,6 +172,7 @@ private slots:
   void widthsSurviveAnAdministrationCommand();
   void preferencesDialog();
   void updateShowsTheMeter();
+  void immediateUpdateAndTheActiveWindowRule();
   void anotherWorkstationsChangeShowsAtTheNextRepaint();
   void tableHeldElsewhereStopsTheProgram();
 };
@@ -409,6 +417,24 @@ void ListingWindowTest::updateShowsTheMeter() {
   QVERIFY(o.window().bar()->isEnabled());
   QCOMPARE(o.st.MUSERSORT, 2);  // the sort ran after the walk
   QCOMPARE(o.highlighted(), QString("SMITH"));
+}
+
+void ListingWindowTest::immediateUpdateAndTheActiveWindowRule() {
+  Office o(1, true);
+  QCOMPARE(o.stored("OLDEN", "USERSTAT"), QString("I"));
+
+  QWidget elsewhere;  // another window has the focus: the update does nothing
+  elsewhere.show();
+  elsewhere.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+  o.st.shell.NTICKS = 7;
+  o.listing().logic().INOUTCTR();
+  QCOMPARE(o.st.shell.NTICKS, 8);
+  elsewhere.hide();
+  o.window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&o.window()));
+  o.listing().logic().INOUTCTR();
+  QCOMPARE(o.st.shell.NTICKS, 0);
 }
 
 void ListingWindowTest::anotherWorkstationsChangeShowsAtTheNextRepaint() {
