@@ -145,7 +145,7 @@ struct Office {
 // (the commands let pending events through before they open it).
 template <class Dialog, class Act>
 void in_next_dialog(Act act) {
-  auto* poll = new QTimer;
+  auto* poll = new QTimer(qApp);
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, [poll, act] {
     auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
