@@ -93,6 +93,10 @@ void run_command(Shell& sh, int item) {
   // The menu of a person without rights holds no administration item; this
   // guards every other way in as well.
   if (c->admin && !sh.st.MUSERADMN) return;
+  if (sh.walk && sh.walk->active() && item != kHelp && item != kAbout) {
+    sh.walk->run_or_defer(item, [&sh, item] { run_command(sh, item); });
+    return;
+  }
   switch (item) {
     case 102: sh.procs.run(Procedure::INOUTUSR); break;
     case 103: sh.procs.run(Procedure::INOUTMAN); break;

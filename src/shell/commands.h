@@ -9,6 +9,7 @@
 
 #include "shell/listing.h"
 #include "shell/procedures.h"
+#include "shell/walk_guard.h"
 #include "util/ports.h"
 #include "util/state.h"
 
@@ -63,10 +64,14 @@ struct Shell {
   Screen& screen;
   // Closes every open table (the table engine's close-all).
   std::function<void()> close_all_tables;
+  // While the listing's full update walks the person table, commands wait for
+  // its end (none: they always run at once).
+  WalkGuard* walk = nullptr;
 };
 
 // Runs the command of a menu item. Administration items run only for an
-// administrator; anything else is ignored.
+// administrator; anything else is ignored. While the full update walks the
+// table, every command but help and the version box waits for its end.
 void run_command(Shell& sh, int item);
 
 // INOUTEND: closes the listing so that an administration procedure can work on

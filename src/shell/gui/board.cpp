@@ -3,29 +3,48 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "util/clock.h"
 #include "util/gui/message_boxes.h"
 
 namespace tavlex::gui {
 
+// The table engine and clock of a board that was given none.
+struct Board::OwnStore {
+  store::Session db;
+  util::SystemClock clock;
+  Env env;
+  OwnStore(ProgramState& st, util::EventPump& pump) : env{st, db, clock, pump} { db.set_deleted(true); }
+};
+
 Board::Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
-             std::function<void()> close_all_tables)
+             std::function<void()> close_all_tables, Env* env)
     : st_(st),
+      own_store_(env ? nullptr : std::make_unique<OwnStore>(st, pump)),
+      env_(env ? env : &own_store_->env),
       window_(std::make_unique<MainWindow>(st, icon)),
       procs_(boxes),
-      own_listing_(std::make_unique<ListingWindow>(st, window_->mdi())),
+      own_listing_(std::make_unique<ListingWindow>(*env_, *window_, procs_, icon, boxes)),
       listing_(own_listing_.get()),
       pump_(pump),
       close_all_tables_(std::move(close_all_tables)) {
   if (auto* qt_boxes = dynamic_cast<QtMessageBoxes*>(&boxes)) qt_boxes->set_parent(window_.get());
+  own_listing_->register_procedures(procs_);
 }
 
-Board::~Board() = default;
+Board::~Board() {
+  own_listing_.reset();
+  window_.reset();
+}
 
 void Board::set_listing(shell::Listing* listing) { listing_ = listing; }
 
 void Board::build(bool status_control) {
-  shell_ = std::make_unique<shell::Shell>(
-      shell::Shell{st_, pump_, *listing_, procs_, *window_, close_all_tables_});
+  auto close_all = [this] {
+    env_->db.close_all();
+    if (close_all_tables_) close_all_tables_();
+  };
+  shell::WalkGuard* walk = listing_ == own_listing_.get() ? &own_listing_->logic().guard() : nullptr;
+  shell_ = std::make_unique<shell::Shell>(shell::Shell{st_, pump_, *listing_, procs_, *window_, close_all, walk});
   window_->set_shell(shell_.get());
   window_->build(status_control);
 }
@@ -36,7 +55,7 @@ void Board::show() {
 }
 
 void QtFrame::run(bool status_control) {
-  Board board(st_, icon_, boxes_, pump_, close_all_tables_);
+  Board board(st_, icon_, boxes_, pump_, close_all_tables_, env_);
   if (setup_) setup_(board);
   board.build(status_control);
   QObject::connect(&board.window(), &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

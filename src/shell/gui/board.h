@@ -8,6 +8,7 @@
 
 #include "shell/commands.h"
 #include "shell/startup.h"
+#include "store/env.h"
 #include "shell/gui/listing_window.h"
 #include "shell/gui/main_window.h"
 
@@ -15,14 +16,17 @@ namespace tavlex::gui {
 
 class Board {
 public:
+  // `env` is the table engine and clock the listing works with; without one
+  // the board keeps its own (a session and the system clock).
   Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
-        std::function<void()> close_all_tables);
+        std::function<void()> close_all_tables, Env* env = nullptr);
   ~Board();
 
   MainWindow& window() { return *window_; }
   shell::Procedures& procedures() { return procs_; }
   shell::Listing& listing() { return *listing_; }
   ListingWindow* listing_window() { return dynamic_cast<ListingWindow*>(listing_); }
+  Env& env() { return *env_; }
   shell::Shell& shell() { return *shell_; }
 
   // Replaces the listing (the real one, or a fake in tests) before build().
@@ -34,7 +38,10 @@ public:
   void show();
 
 private:
+  struct OwnStore;
   ProgramState& st_;
+  std::unique_ptr<OwnStore> own_store_;
+  Env* env_;
   std::unique_ptr<MainWindow> window_;
   shell::Procedures procs_;
   std::unique_ptr<ListingWindow> own_listing_;
@@ -49,9 +56,9 @@ class QtFrame final : public shell::MainFrame {
 public:
   using Setup = std::function<void(Board&)>;  // registers the procedures
   QtFrame(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
-          std::function<void()> close_all_tables, Setup setup = {})
+          std::function<void()> close_all_tables, Setup setup = {}, Env* env = nullptr)
       : st_(st), icon_(icon), boxes_(boxes), pump_(pump), close_all_tables_(std::move(close_all_tables)),
-        setup_(std::move(setup)) {}
+        setup_(std::move(setup)), env_(env) {}
   void run(bool status_control) override;
 
 private:
@@ -61,6 +68,7 @@ private:
   util::EventPump& pump_;
   std::function<void()> close_all_tables_;
   Setup setup_;
+  Env* env_;
 };
 
 }  // namespace tavlex::gui

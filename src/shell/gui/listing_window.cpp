@@ -1,34 +1,295 @@
 #include "shell/gui/listing_window.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+
+#include "shell/gui/button_bar.h"
+#include "shell/gui/colours.h"
+#include "shell/gui/find_dialog.h"
+#include "shell/gui/listing_model.h"
+#include "shell/gui/listing_view.h"
+#include "shell/gui/main_window.h"
+#include "shell/gui/preferences_dialog.h"
+#include "shell/gui/update_meter.h"
+#include "shell/listing_rows.h"
 
 namespace tavlex::gui {
 
-void ListingWindow::INOUTLST(bool) {
-  if (window_) return;
-  st_.shell.CMSG = st_.MUSERSORT == 2 ? "Sorted by Status" : "Sorted by Name";
-  auto* label = new QLabel(QObject::tr("The in-out listing is not available yet in this version of Tavlex."));
-  label->setAlignment(Qt::AlignCenter);
-  label->setAutoFillBackground(true);
-  label->setFocusPolicy(Qt::StrongFocus);
-  window_ = mdi_->addSubWindow(label, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+namespace {
+
+constexpr int kMinute = 60000;
+constexpr int kWhite = 16777215;
+constexpr int kTeal = 8421376;
+constexpr int kDarkRed = 128;
+constexpr int kLightGrey = 12632256;
+constexpr int kNavy = 8388608;
+
+QFont listing_font(const std::optional<shell::FontSpec>& spec, const QFont& fallback) {
+  if (!spec) return fallback;
+  QFont f(spec->face == "TIMES" ? "Times" : "Arial");
+  f.setPixelSize(std::max(1, spec->height));  // the character height
+  f.setBold(spec->bold);
+  f.setItalic(spec->italic);
+  return f;
+}
+
+}  // namespace
+
+ListingWindow::ListingWindow(Env& env, MainWindow& main, shell::Procedures& procs, shell::StatusIcon& icon,
+                             util::MessageBoxes& boxes)
+    : env_(env), main_(main), procs_(procs), icon_(icon), boxes_(boxes), logic_(env, *this),
+      fatal_([] { std::exit(1); }) {}
+
+ListingWindow::~ListingWindow() {
+  wait_pointer(false);
+  if (window_) delete window_.data();
+  if (seek_) delete seek_.data();
+}
+
+void ListingWindow::register_procedures(shell::Procedures& procs) {
+  procs.set(shell::Procedure::INOUTHME, [this] { logic_.INOUTHME(env_.st.MUSERNAME); });
+  procs.set(shell::Procedure::INOUTFND, [this] { logic_.INOUTFND(); });
+  procs.set(shell::Procedure::INOUTSRT, [this] { logic_.INOUTSRT(); });
+  procs.set(shell::Procedure::INOUTUPD, [this] { logic_.INOUTUPD(); });
+  procs.set(shell::Procedure::USER_DISP, [this] { logic_.USER_DISP(); });
+}
+
+ListingModel* ListingWindow::model() const { return view_ ? view_->listing_model() : nullptr; }
+
+// --- INOUTLST ------------------------------------------------------------------------------
+
+void ListingWindow::INOUTLST(bool update) {
+  if (window_) return;  // one listing at a time
+  logic_.prepare();
+
+  window_ = new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   window_->setObjectName("listingWindow");
   window_->setAttribute(Qt::WA_DeleteOnClose);
-  window_->setWindowTitle(QString::fromStdString(st_.shell.CMSG));
-  QRect area = mdi_->viewport()->rect();
-  window_->setGeometry(8, 8, std::max(200, area.width() - 16), std::max(120, area.height() - 16));
+  window_->setWindowTitle(QString::fromStdString(env_.st.shell.CMSG));
+  main_.mdi()->addSubWindow(window_);
+  QScreen* screen = main_.screen() ? main_.screen() : QGuiApplication::primaryScreen();
+  const QSize size = screen ? screen->size() : QSize(640, 480);
+  const shell::WindowPlace p =
+      shell::listing_place(size.width(), size.height(), QFontMetrics(QApplication::font()).height());
+  window_->setGeometry(p.left, p.top, std::max(160, p.right - p.left), std::max(96, p.bottom - p.top));
+
+  Status opened = logic_.open_table();
+  if (!opened) {
+    boxes_.stop("File Access Error: USER.DB");
+    fatal_();
+    return;
+  }
+  wait_pointer(false);
+  hmainwnd_ = QApplication::activeWindow() ? QApplication::activeWindow() : main_.window();
+
+  discard_timer();
+  timer_ = new QTimer(window_);
+  timer_->setObjectName("listingTimer");
+  timer_->setInterval(kMinute);
+  connect(timer_, &QTimer::timeout, this, [this] { logic_.INOUTCTR(); });
+  timer_->start();
+
+  make_seek_field();
+  make_view();
+  window_->setWidget(view_);
+  restabilise();  // highlight the current record before the view takes the focus
   window_->show();
-  label->setFocus();
+  view_->setFocus();
+  if (update) {
+    // The window remembered a moment ago is the active one by definition, even
+    // while the window system has not yet reported the new main window active.
+    just_built_ = true;
+    logic_.INOUTUPD();
+    just_built_ = false;
+  } else {
+    logic_.NOTHING();
+  }
+}
+
+void ListingWindow::make_seek_field() {
+  if (!seek_) {
+    seek_ = new QLineEdit(main_.bar());
+    seek_->setObjectName("seekField");
+    seek_->setGeometry(504, 13, 60, 20);
+    seek_->setReadOnly(true);
+    seek_->setFocusPolicy(Qt::NoFocus);
+    seek_->setFrame(true);
+    QPalette pal = seek_->palette();
+    pal.setColor(QPalette::Text, from_rgb_value(kDarkRed));
+    pal.setColor(QPalette::Base, from_rgb_value(kLightGrey));
+    seek_->setPalette(pal);
+    QFont f("Arial");
+    f.setPixelSize(12);
+    f.setBold(true);
+    seek_->setFont(f);
+  }
+  redraw_seek();
+  seek_->show();
+}
+
+void ListingWindow::make_view() {
+  auto* model = new ListingModel(env_.db, env_.st);
+  ListingView::Hooks hooks;
+  hooks.busy = [this] { return logic_.guard().active(); };
+  hooks.key = [this](int key, bool ctrl) {
+    ctrl_ = ctrl;
+    logic_.KEYSEEK(key);
+    ctrl_ = false;
+  };
+  hooks.moved = [this](std::uint32_t recno) { go_to(recno); };
+  hooks.current = [this] { return current_record(); };
+  hooks.double_click = [this] { procs_.run(shell::Procedure::INOUTUSR); };
+  hooks.right_click = [this] { logic_.INOUTHME(env_.st.MUSERNAME); };
+  view_ = new ListingView(model, std::move(hooks));
+  model->setParent(view_);
+  const ProgramState& st = env_.st;
+  const int widths[] = {st.MUSERCOL1, st.MUSERCOL2, st.MUSERCOL3, st.MUSERCOL4, st.MUSERCOL5, st.MUSERCOL6};
+  for (int c = 0; c < shell::kListingColumns; ++c) view_->horizontalHeader()->resizeSection(c, std::max(1, widths[c]));
+  // The column headers in the window system's active caption colours.
+  view_->horizontalHeader()->setStyleSheet(
+      QStringLiteral("QHeaderView::section { background-color: %1; color: %2; padding: 2px; border: 1px solid %3; }")
+          .arg(from_rgb_value(kNavy).name(), from_rgb_value(kWhite).name(), from_rgb_value(kLightGrey).name()));
+  apply_look();
+}
+
+// --- position ---------------------------------------------------------------------------------
+
+std::uint32_t ListingWindow::current_record() {
+  const int area = env_.db.selected();
+  env_.db.select(shell::kListingArea);
+  const std::uint32_t r = env_.db.recno();
+  env_.db.select(area);
+  return r;
+}
+
+void ListingWindow::go_to(std::uint32_t recno) {
+  if (recno == 0) return;
+  const int area = env_.db.selected();
+  env_.db.select(shell::kListingArea);
+  if (env_.db.used()) env_.db.go_to(recno);
+  env_.db.select(area);
+}
+
+void ListingWindow::restabilise() {
+  if (!view_) return;
+  view_->listing_model()->sync();
+  view_->show_record(current_record());
+  view_->viewport()->update();
+}
+
+// --- the rest of the Listing interface -----------------------------------------------------
+
+void ListingWindow::GET_COLS() {
+  if (view_) logic_.GET_COLS();
+}
+
+void ListingWindow::discard_timer() {
+  if (timer_) {
+    timer_->stop();
+    delete timer_.data();
+  }
+}
+
+void ListingWindow::redraw_seek() {
+  if (seek_) seek_->setText(QString::fromStdString(env_.st.shell.CSEEK));
 }
 
 void ListingWindow::close() {
-  if (window_) window_->close();
+  meter_close();
+  if (window_) {
+    window_->close();
+    window_ = nullptr;
+  }
 }
 
 void ListingWindow::focus() {
-  if (window_ && window_->widget()) window_->widget()->setFocus();
+  if (view_) view_->setFocus();
+}
+
+// --- ListingScreen ---------------------------------------------------------------------------
+
+void ListingWindow::run_timer(bool run) {
+  if (!timer_) return;
+  if (run)
+    timer_->start();
+  else
+    timer_->stop();
+}
+
+void ListingWindow::set_title(const std::string& title) {
+  if (window_) window_->setWindowTitle(QString::fromStdString(title));
+}
+
+bool ListingWindow::main_window_active() {
+  return just_built_ || QApplication::activeWindow() == hmainwnd_.data();
+}
+
+void ListingWindow::wait_pointer(bool wait) {
+  if (wait == waiting_) return;
+  waiting_ = wait;
+  if (wait)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void ListingWindow::apply_look() {
+  if (!view_) return;
+  const ShellState& sh = env_.st.shell;
+  QPalette pal = view_->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Text, from_rgb_value(sh.MFORE));
+    pal.setColor(group, QPalette::Base, from_rgb_value(sh.MBACK));
+    pal.setColor(group, QPalette::Highlight, from_rgb_value(kTeal));
+    pal.setColor(group, QPalette::HighlightedText, from_rgb_value(kWhite));
+  }
+  view_->setPalette(pal);
+  const QFont f = listing_font(logic_.font(), view_->font());
+  view_->setFont(f);
+  view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+  view_->viewport()->update();
+}
+
+std::vector<int> ListingWindow::column_widths() {
+  std::vector<int> w;
+  if (!view_) return w;
+  for (int c = 0; c < shell::kListingColumns; ++c) w.push_back(view_->horizontalHeader()->sectionSize(c));
+  return w;
+}
+
+void ListingWindow::meter_open() {
+  if (!meter_) meter_ = new UpdateMeter(&main_);
+  meter_->set_percent(0);
+  meter_->show();
+  meter_->move(main_.geometry().center() - meter_->rect().center());
+  if (main_.bar()) main_.bar()->setEnabled(false);
+}
+
+void ListingWindow::meter_set(int percent) {
+  if (meter_) meter_->set_percent(percent);
+}
+
+void ListingWindow::meter_close() {
+  if (meter_) {
+    meter_->close();
+    delete meter_.data();
+  }
+  if (main_.bar()) main_.bar()->setEnabled(true);
+}
+
+std::optional<std::string> ListingWindow::find_name() {
+  FindDialog dialog(&main_);
+  return dialog.ask();
+}
+
+std::optional<shell::Preferences> ListingWindow::preferences(const shell::Preferences& initial) {
+  PreferencesDialog dialog(initial, &main_);
+  return dialog.ask();
 }
 
 }  // namespace tavlex::gui

@@ -1,36 +1,95 @@
-// The listing's document window inside the main window. Until the in-out
-// listing is built this window stands in for it: it has the listing's title
-// and place and says that the listing is not available yet.
+// The in-out listing in its document window inside the main window: the
+// browse over DUSER, the search field in the bar strip, the one-minute timer
+// and the dialogs "UPDATE", "INOUTFND" and "USERSET". The procedures live in
+// the core (ListingLogic); this class is their window side.
 #pragma once
 
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <functional>
 
 #include "shell/listing.h"
-#include "util/state.h"
-
-class QMdiArea;
+#include "shell/listing_logic.h"
+#include "shell/procedures.h"
+#include "shell/gui/listing_view.h"
+#include "shell/gui/update_meter.h"
+#include "shell/status_icon.h"
 
 namespace tavlex::gui {
 
-class ListingWindow final : public shell::Listing {
-public:
-  ListingWindow(ProgramState& st, QMdiArea* mdi) : st_(st), mdi_(mdi) {}
+class ListingModel;
+class MainWindow;
 
+class ListingWindow final : public QObject, public shell::Listing, public shell::ListingScreen {
+  Q_OBJECT
+public:
+  ListingWindow(Env& env, MainWindow& main, shell::Procedures& procs, shell::StatusIcon& icon,
+                util::MessageBoxes& boxes);
+  ~ListingWindow() override;
+
+  // Registers INOUTHME, INOUTFND, INOUTSRT, INOUTUPD and USER_DISP.
+  void register_procedures(shell::Procedures& procs);
+  // What ends the program when USER.DB cannot be opened (after the stop box).
+  void set_fatal(std::function<void()> fatal) { fatal_ = std::move(fatal); }
+
+  shell::ListingLogic& logic() { return logic_; }
+  QMdiSubWindow* window() const { return window_; }
+  ListingView* view() const { return view_; }
+  ListingModel* model() const;
+  QLineEdit* seek_field() const { return seek_; }
+  QTimer* timer() const { return timer_; }
+  UpdateMeter* meter() const { return meter_; }
+
+  // shell::Listing
   void INOUTLST(bool update) override;
-  void INOUTTMR(bool) override {}
-  void GET_COLS() override {}
-  void discard_timer() override {}
-  void redraw_seek() override {}
+  void INOUTTMR(bool run) override { run_timer(run); }
+  void GET_COLS() override;
+  void discard_timer() override;
+  void redraw_seek() override;
   void close() override;
   void focus() override;
 
-  QMdiSubWindow* window() const { return window_; }
+  // shell::ListingScreen
+  void run_timer(bool run) override;
+  void restabilise() override;
+  void set_title(const std::string& title) override;
+  bool main_window_active() override;
+  void wait_pointer(bool wait) override;
+  bool ctrl_held() override { return ctrl_; }
+  void apply_look() override;
+  std::vector<int> column_widths() override;
+  void status_icon_update() override { icon_.update(env_.st.shell.CMYSTAT); }
+  void meter_open() override;
+  void meter_set(int percent) override;
+  void meter_close() override;
+  std::optional<std::string> find_name() override;
+  std::optional<shell::Preferences> preferences(const shell::Preferences& initial) override;
 
 private:
-  ProgramState& st_;
-  QMdiArea* mdi_;
+  void make_seek_field();
+  void make_view();
+  void go_to(std::uint32_t recno);
+  std::uint32_t current_record();
+
+  Env& env_;
+  MainWindow& main_;
+  shell::Procedures& procs_;
+  shell::StatusIcon& icon_;
+  util::MessageBoxes& boxes_;
+  shell::ListingLogic logic_;
+  std::function<void()> fatal_;
   QPointer<QMdiSubWindow> window_;
+  QPointer<ListingView> view_;
+  QPointer<QLineEdit> seek_;
+  QPointer<QTimer> timer_;
+  QPointer<UpdateMeter> meter_;
+  QPointer<QWidget> hmainwnd_;
+  bool ctrl_ = false;
+  bool waiting_ = false;
+  bool just_built_ = false;
 };
 
 }  // namespace tavlex::gui

@@ -1,0 +1,39 @@
+#include "shell/gui/find_dialog.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include "shell/gui/help_window.h"
+
+namespace tavlex::gui {
+
+void upper_as_typed(QLineEdit* field) {
+  if (!field) return;
+  QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+    const QString up = text.toUpper();
+    if (up == text) return;
+    const int at = field->cursorPosition();
+    field->setText(up);
+    field->setCursorPosition(at);
+  });
+}
+
+FindDialog::FindDialog(QWidget* parent) : ResourceDialog("INOUTFND", parent), name_(control_as<QLineEdit>(101)) {
+  upper_as_typed(name_);
+  close_on({901, 902});
+  if (auto* help = control_as<QAbstractButton>(903))
+    connect(help, &QAbstractButton::clicked, this, [this] {
+      open_help("F6", this);
+      if (name_) name_->setFocus();
+    });
+}
+
+std::string FindDialog::name() const { return name_ ? name_->text().toUpper().toStdString() : std::string(); }
+
+std::optional<std::string> FindDialog::ask() {
+  if (name_) name_->clear();
+  if (run() != 901) return std::nullopt;
+  return name();
+}
+
+}  // namespace tavlex::gui

@@ -1,0 +1,54 @@
+// The browse of the in-out listing: one highlighted row, the moving keys of a
+// browse (Up, Down, Page Up, Page Down, Home, End; Left and Right scroll the
+// columns), every other key handed on as a virtual-key code for the
+// incremental search, a double click and a right click. Before each paint the
+// rows are read again from the table.
+#pragma once
+
+#include <QTableView>
+#include <functional>
+
+namespace tavlex::gui {
+
+class ListingModel;
+
+class ListingView final : public QTableView {
+  Q_OBJECT
+public:
+  struct Hooks {
+    std::function<bool()> busy;                      // the update walks the table: ignore input
+    std::function<void(int key, bool ctrl)> key;     // any key that is not for moving
+    std::function<void(std::uint32_t)> moved;        // the highlight went to this record
+    std::function<std::uint32_t()> current;          // the record the table is positioned on
+    std::function<void()> double_click;
+    std::function<void()> right_click;
+  };
+  ListingView(ListingModel* model, Hooks hooks, QWidget* parent = nullptr);
+
+  ListingModel* listing_model() const { return model_; }
+  // Highlights the record's row and brings it into view (false when not shown).
+  bool show_record(std::uint32_t recno);
+  int paints() const { return paints_; }
+
+  // The virtual-key code of a Qt key: 8 backspace, 32 space, 48-57 digits,
+  // 65-90 letters, 112-121 F1-F10, 27 Esc; 0 for anything else.
+  static int virtual_key(int qt_key);
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+  bool busy() const { return hooks_.busy && hooks_.busy(); }
+
+  ListingModel* model_;
+  Hooks hooks_;
+  bool placing_ = false;
+  int paints_ = 0;
+};
+
+}  // namespace tavlex::gui

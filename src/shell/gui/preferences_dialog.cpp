@@ -1,0 +1,66 @@
+#include "shell/gui/preferences_dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "shell/gui/find_dialog.h"
+#include "shell/gui/help_window.h"
+#include "util/convert.h"
+
+namespace tavlex::gui {
+
+namespace {
+
+void fill(QComboBox* box, const QStringList& choices, const std::string& initial) {
+  if (!box) return;
+  box->addItems(choices);
+  // A stored value outside the choices shows the first one.
+  box->setCurrentIndex(std::max(0, box->findText(QString::fromStdString(initial))));
+}
+
+std::string text_of(QComboBox* box) { return box ? box->currentText().toStdString() : std::string(); }
+std::string text_of(QLineEdit* field) { return field ? field->text().toStdString() : std::string(); }
+
+}  // namespace
+
+PreferencesDialog::PreferencesDialog(const shell::Preferences& initial, QWidget* parent)
+    : ResourceDialog("USERSET", parent) {
+  QStringList colours;
+  for (int i = 1; i <= 16; ++i) colours << QString::fromStdString(*util::I2STR(i));
+  QStringList sizes;
+  for (int s = 8; s <= 16; ++s) sizes << QString::number(s);
+  fill(list(101), colours, initial.fore);
+  fill(list(102), colours, initial.back);
+  fill(list(103), {"Arial", "Times"}, initial.font);
+  fill(list(104), sizes, initial.size);
+  fill(list(105), {"Regular", "Bold", "Italic"}, initial.style);
+  if (auto* f = field(201)) f->setText(QString::fromStdString(initial.comment));
+  if (auto* f = field(202)) f->setText(QString::fromStdString(initial.contact));
+  if (auto* code = field(203)) {
+    code->setEchoMode(QLineEdit::Password);
+    code->setText(QString::fromStdString(initial.code).trimmed());
+    upper_as_typed(code);
+  }
+  close_on({901, 902});
+  if (auto* help = control_as<QAbstractButton>(903))
+    connect(help, &QAbstractButton::clicked, this, [this] {
+      open_help("F10", this);
+      if (auto* first = list(101)) first->setFocus();
+    });
+}
+
+QComboBox* PreferencesDialog::list(int id) const { return control_as<QComboBox>(id); }
+QLineEdit* PreferencesDialog::field(int id) const { return control_as<QLineEdit>(id); }
+
+shell::Preferences PreferencesDialog::values() const {
+  return {text_of(list(101)),  text_of(list(102)),  text_of(list(103)),  text_of(list(104)),
+          text_of(list(105)),  text_of(field(201)), text_of(field(202)), QString::fromStdString(text_of(field(203))).toUpper().toStdString()};
+}
+
+std::optional<shell::Preferences> PreferencesDialog::ask() {
+  if (run() != 901) return std::nullopt;
+  return values();
+}
+
+}  // namespace tavlex::gui

@@ -1,0 +1,20 @@
+#include "shell/gui/update_meter.h"
+
+#include <QProgressBar>
+
+namespace tavlex::gui {
+
+UpdateMeter::UpdateMeter(QWidget* parent) : ResourceDialog("UPDATE", parent), meter_(control_as<QProgressBar>(101)) {
+  setModal(false);
+  if (meter_) meter_->setRange(0, 100);
+}
+
+void UpdateMeter::set_percent(int percent) {
+  if (!meter_) return;
+  meter_->setValue(percent);
+  meter_->repaint();
+}
+
+int UpdateMeter::percent() const { return meter_ ? meter_->value() : 0; }
+
+}  // namespace tavlex::gui

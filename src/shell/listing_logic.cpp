@@ -1,0 +1,301 @@
+#include "shell/listing_logic.h"
+
+#include <cstdlib>
+
+#include "shell/listing_rows.h"
+#include "store/logs.h"
+#include "store/tables.h"
+#include "util/convert.h"
+#include "util/text.h"
+
+namespace tavlex::shell {
+
+namespace {
+
+constexpr const char* kRecordAccessError = "Record Access Error: USER.DB";
+
+bool absent(const std::string& status) { return status == "O" || status == "U"; }
+
+// The four absence fields back to "none".
+void clear_absence(store::Session& db) {
+  (void)db.put_d("DATELEFT", util::Date{});
+  (void)db.put_n("TIMELEFT", 0);
+  (void)db.put_d("DATEBACK", util::Date{});
+  (void)db.put_n("TIMEBACK", 0);
+}
+
+void flush_if_buffered(Env& env) {
+  if (env.st.MSYSTBUFF) (void)env.db.commit();
+}
+
+}  // namespace
+
+std::optional<FontSpec> font_for(const std::string& font, const std::string& face, int size) {
+  FontSpec f;
+  if (font == "A")
+    f.face = "ARIAL";
+  else if (font == "T")
+    f.face = "TIMES";
+  else
+    return std::nullopt;
+  if (face == "B")
+    f.bold = true;
+  else if (face == "I")
+    f.italic = true;
+  else if (face != "R")
+    return std::nullopt;
+  f.height = size;
+  return f;
+}
+
+WindowPlace listing_place(int screen_width, int screen_height, int line_height) {
+  constexpr int kCellHigh = 16, kCellWide = 8;
+  const int rows = line_height > 0 ? screen_height / line_height : 0;
+  const int cols = screen_width / kCellWide;
+  return {kCellHigh / 2, kCellWide, (rows - 7) * kCellHigh, (cols - 1) * kCellWide};
+}
+
+std::string listing_title(int sort) { return sort == 2 ? "Sorted by Status" : "Sorted by Name"; }
+
+bool INOUTCHK(const std::string& text, const util::SlotTable& MSHOW) {
+  return text.empty() || util::slot_of_text(text, MSHOW) != 0;
+}
+
+int current_slot(Env& env) {
+  return util::slot_of_text(util::TIMETOCHAR(env.clock.time_text(), env.st.MSYSTTIME), env.st.MSHOW);
+}
+
+// --- building ----------------------------------------------------------------------------
+
+void ListingLogic::prepare() {
+  ProgramState& st = env_.st;
+  if (auto fore = util::I2RGB(st.MUSERFORE)) st.shell.MFORE = *fore;
+  if (auto back = util::I2RGB(st.MUSERBACK)) st.shell.MBACK = *back;
+  if (auto f = font_for(st.MUSERFONT, st.MUSERFACE, st.MUSERSIZE)) font_ = f;
+  st.shell.CMSG = listing_title(st.MUSERSORT);
+}
+
+Status ListingLogic::open_table() {
+  store::Session& db = env_.db;
+  const ProgramState& st = env_.st;
+  db.select(kListingArea);
+  if (!db.use(st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
+    return make_error(ErrorCode::InUse, "File Access Error: USER.DB");
+  db.ord_list_clear();
+  for (const char* ntx : {store::kUserN1File, store::kUserN2File}) {
+    Status s = db.ord_list_add(st.data_file(ntx));
+    if (!s) {
+      db.close();
+      return s;
+    }
+  }
+  db.set_order(st.MUSERSORT);
+  db.go_top();
+  if (st.MSYSTHOME)
+    seek_name(util::upper(util::trim(st.MUSERNAME)));
+  return {};
+}
+
+void ListingLogic::seek_name(const std::string& name) {
+  store::Session& db = env_.db;
+  db.select(kListingArea);
+  const int order = db.index_ord();
+  const std::uint32_t here = db.recno();
+  db.set_order(1);
+  db.seek(name, true);
+  db.set_order(order);
+  if (db.eof()) db.go_to(here);
+}
+
+// --- the full update -----------------------------------------------------------------------
+
+void ListingLogic::INOUTUPD() {
+  if (guard_.active()) return;  // never a second walk inside the first
+  store::Session& db = env_.db;
+  ProgramState& st = env_.st;
+  db.select(kListingArea);
+  if (!db.used()) return;
+  const std::uint32_t here = db.recno();
+  if (!screen_.main_window_active()) return;
+
+  WalkGuard::Walk walking(guard_);
+  screen_.run_timer(false);
+  st.shell.CSEEK.clear();
+  screen_.redraw_seek();
+  screen_.focus();
+  const int order = db.index_ord();
+  st.shell.NTICKS = 0;
+  db.set_order(1);
+
+  const bool meter = st.MSYSTUMTR;
+  std::uint32_t done = 0, total = 0;
+  if (meter) {
+    screen_.meter_open();
+    total = db.lastrec();
+    screen_.meter_set(0);
+    env_.pump.process_pending_events();
+  }
+
+  for (db.go_top(); !db.eof(); db.skip()) {
+    screen_.wait_pointer(true);
+    if (meter) {
+      ++done;
+      screen_.meter_set(total ? static_cast<int>(done * 100 / total) : 100);
+    }
+    env_.pump.process_pending_events();
+    db.select(kListingArea);
+
+    std::string status = db.get_c("USERSTAT");
+    if (util::trim(status).empty() && store::REC_LOCK(env_)) {
+      (void)db.put_c("USERSTAT", "I");
+      clear_absence(db);
+      db.unlock();
+      status = "I";
+    }
+    if (absent(status) && (db.get_d("DATELEFT").empty() || db.get_n("TIMELEFT") == 0 ||
+                           db.get_d("DATEBACK").empty() || db.get_n("TIMEBACK") == 0)) {
+      if (store::REC_LOCK(env_)) {
+        (void)db.put_c("USERSTAT", "I");
+        clear_absence(db);
+        flush_if_buffered(env_);
+        db.unlock();
+        status = "I";
+      }
+    }
+    if (st.MSYSTAUTO && absent(status)) {
+      const util::Date today = env_.clock.today();
+      const util::Date back = db.get_d("DATEBACK");
+      const bool due = back < today || (back == today && db.get_n("TIMEBACK") <= current_slot(env_));
+      if (due) {
+        if (store::REC_LOCK(env_)) {
+          const std::string name = util::rtrim(db.get_c("USERNAME"));
+          clear_absence(db);
+          (void)db.put_c("COMMENTS", std::string(40, ' '));
+          (void)db.put_c("CONTACTS", std::string(40, ' '));
+          (void)db.put_c("USERSTAT", "I");
+          flush_if_buffered(env_);
+          db.unlock();
+          store::LOGACTY(env_, "Auto Checked In " + name);
+        } else {
+          store::LOGERRS(env_, kRecordAccessError);
+        }
+      }
+    }
+  }
+
+  const std::string me = util::upper(util::trim(st.MUSERNAME));
+  if (!me.empty() && db.seek(me)) st.shell.CMYSTAT = db.get_c("USERSTAT");
+  screen_.status_icon_update();
+
+  db.set_order(order);
+  db.go_to(here);
+  if (meter) screen_.meter_close();
+  env_.pump.process_pending_events();
+  screen_.wait_pointer(false);
+  screen_.restabilise();
+  screen_.focus();
+  screen_.run_timer(true);
+}
+
+void ListingLogic::INOUTCTR() {
+  ProgramState& st = env_.st;
+  if (st.MSYSTDATA == 0) {
+    st.shell.NTICKS = 0;
+    return;
+  }
+  ++st.shell.NTICKS;
+  if (st.shell.NTICKS >= st.MSYSTDATA) INOUTUPD();
+}
+
+// --- navigation ------------------------------------------------------------------------------
+
+void ListingLogic::INOUTSRT() {
+  ProgramState& st = env_.st;
+  screen_.run_timer(false);
+  st.MUSERSORT = st.MUSERSORT == 1 ? 2 : 1;
+  env_.db.select(kListingArea);
+  env_.db.set_order(st.MUSERSORT);
+  st.shell.CMSG = listing_title(st.MUSERSORT);
+  screen_.set_title(st.shell.CMSG);
+  env_.pump.process_pending_events();
+  screen_.restabilise();
+  screen_.focus();
+  screen_.run_timer(true);
+}
+
+void ListingLogic::INOUTFND() {
+  screen_.run_timer(false);
+  env_.st.shell.CSEEK.clear();
+  screen_.redraw_seek();
+  screen_.focus();
+  const std::optional<std::string> name = screen_.find_name();
+  if (name && !util::trim(*name).empty()) seek_name(util::trim(*name));
+  env_.pump.process_pending_events();
+  screen_.restabilise();
+  screen_.focus();
+  screen_.run_timer(true);
+}
+
+void ListingLogic::KEYSEEK(int key) {
+  if (guard_.active()) return;  // keys typed while the update walks are dropped
+  store::Session& db = env_.db;
+  std::string& cseek = env_.st.shell.CSEEK;
+  db.select(kListingArea);
+  const std::uint32_t here = db.recno();
+  const int order = db.index_ord();
+  const bool search_key = key == 32 || key == 8 || (key >= 48 && key <= 90);
+  if (search_key && !screen_.ctrl_held()) {
+    if (key == 32) {
+      cseek.clear();
+    } else {
+      if (key == 8) {
+        if (!cseek.empty()) cseek.pop_back();
+      } else {
+        cseek += static_cast<char>(key);
+      }
+      db.set_order(1);
+      const bool hit = db.seek(cseek, true);
+      db.set_order(order);
+      if (hit) {
+        screen_.restabilise();
+      } else {
+        if (!cseek.empty()) cseek.pop_back();
+        db.go_to(here);
+      }
+    }
+  } else {
+    cseek.clear();
+  }
+  screen_.redraw_seek();
+  env_.pump.process_pending_events();
+  screen_.focus();
+}
+
+void ListingLogic::INOUTHME(const std::string& name) {
+  screen_.run_timer(false);
+  env_.st.shell.CSEEK.clear();
+  screen_.redraw_seek();
+  seek_name(util::trim(name));
+  screen_.restabilise();
+  screen_.focus();
+  screen_.run_timer(true);
+  env_.pump.process_pending_events();
+}
+
+void ListingLogic::NOTHING() { env_.pump.process_pending_events(); }
+
+void ListingLogic::GET_COLS() {
+  const std::vector<int> w = screen_.column_widths();
+  if (w.size() >= static_cast<std::size_t>(kListingColumns)) {
+    ProgramState& st = env_.st;
+    st.MUSERCOL1 = w[0];
+    st.MUSERCOL2 = w[1];
+    st.MUSERCOL3 = w[2];
+    st.MUSERCOL4 = w[3];
+    st.MUSERCOL5 = w[4];
+    st.MUSERCOL6 = w[5];
+  }
+  env_.pump.process_pending_events();
+}
+
+}  // namespace tavlex::shell

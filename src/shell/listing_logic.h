@@ -1,0 +1,87 @@
+// The in-out listing's procedures: building it (the table side of INOUTLST),
+// the full update with its repairs and automatic check-in, the minute tick,
+// sort, find, the incremental search, going to a person, the column widths
+// and the person's display preferences. They work on DUSER in work area 1 and
+// reach the window through ListingScreen.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/listing_screen.h"
+#include "shell/walk_guard.h"
+#include "store/env.h"
+#include "util/result.h"
+
+namespace tavlex::shell {
+
+// The listing's font as the font table gives it.
+struct FontSpec {
+  std::string face;  // "ARIAL" or "TIMES"
+  bool bold = false;
+  bool italic = false;
+  int height = 12;  // character height
+  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+// The font for MUSERFONT, MUSERFACE and MUSERSIZE; none for a letter outside
+// the table.
+std::optional<FontSpec> font_for(const std::string& font, const std::string& face, int size);
+
+// The listing window's place inside the main window, in pixels: top 0.5 text
+// cells, left 1, bottom at cell row R - 7, right at cell column C - 1, with R
+// the screen height over the system font's line height and C the screen width
+// over 8.
+struct WindowPlace {
+  int top, left, bottom, right;
+};
+WindowPlace listing_place(int screen_width, int screen_height, int line_height);
+
+// "Sorted by Status" for order 2, "Sorted by Name" otherwise.
+std::string listing_title(int sort);
+
+// INOUTCHK: true when some entry of MSHOW begins with the text (an empty text
+// included).
+bool INOUTCHK(const std::string& text, const util::SlotTable& MSHOW);
+
+// The slot of the current time in MSHOW, 0 when none matches.
+int current_slot(Env& env);
+
+class ListingLogic {
+public:
+  ListingLogic(Env& env, ListingScreen& screen) : env_(env), screen_(screen) {}
+
+  WalkGuard& guard() { return guard_; }
+  const std::optional<FontSpec>& font() const { return font_; }
+
+  // INOUTLST, before the window is made: MFORE, MBACK, OMAINFNT and CMSG from
+  // the person's variables.
+  void prepare();
+  // INOUTLST, once the window exists: opens USER.DB shared as DUSER in work
+  // area 1 with both orders, order MUSERSORT controlling, and takes the
+  // initial position. An error when the table cannot be opened.
+  Status open_table();
+
+  void INOUTUPD();
+  void INOUTCTR();
+  void INOUTSRT();
+  void INOUTFND();
+  void KEYSEEK(int key);
+  void INOUTHME(const std::string& name);
+  void NOTHING();
+  void GET_COLS();
+  void USER_DISP();
+
+private:
+  // Soft seek of `name` in the name order, the controlling order restored; back
+  // to where it was when the seek ended past the last name.
+  void seek_name(const std::string& name);
+  void write_preferences();
+
+  Env& env_;
+  ListingScreen& screen_;
+  WalkGuard guard_;
+  std::optional<FontSpec> font_;
+};
+
+}  // namespace tavlex::shell

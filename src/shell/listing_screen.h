@@ -1,0 +1,53 @@
+// The listing's window side as the listing procedures see it: the document
+// window with its browse, the search field, the timer, the pointer and the
+// three dialogs "UPDATE", "INOUTFND" and "USERSET". The Qt layer implements
+// it; the tests use a fake.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlex::shell {
+
+// The values of the dialog "USERSET", as its controls hold them.
+struct Preferences {
+  std::string fore;     // 101: colour name
+  std::string back;     // 102: colour name
+  std::string font;     // 103: "Arial" or "Times"
+  std::string size;     // 104: "8" ... "16"
+  std::string style;    // 105: "Regular", "Bold" or "Italic"
+  std::string comment;  // 201
+  std::string contact;  // 202
+  std::string code;     // 203: the private code, never shown or logged
+};
+
+class ListingScreen {
+public:
+  virtual ~ListingScreen() = default;
+
+  virtual void run_timer(bool run) = 0;  // start or stop OTIMER; nothing when there is none
+  virtual void redraw_seek() = 0;        // the search field shows CSEEK again
+  virtual void focus() = 0;              // keyboard focus to the listing
+  // Re-stabilise: read the rows again, bring the current record into view,
+  // highlight it and redraw.
+  virtual void restabilise() = 0;
+  virtual void set_title(const std::string& title) = 0;
+  virtual bool main_window_active() = 0;  // the active window is HMAINWND
+  virtual void wait_pointer(bool wait) = 0;
+  virtual bool ctrl_held() = 0;
+  virtual void apply_look() = 0;                // OMAINFNT and MFORE on MBACK to the listing
+  virtual std::vector<int> column_widths() = 0;  // the six current widths, in column order
+  virtual void status_icon_update() = 0;        // the status icon from CMYSTAT
+
+  // "UPDATE": shown centred and not modal with the button bar disabled.
+  virtual void meter_open() = 0;
+  virtual void meter_set(int percent) = 0;
+  virtual void meter_close() = 0;  // closes it and enables the bar again
+  // "INOUTFND": the name typed, none when the dialog was not accepted.
+  virtual std::optional<std::string> find_name() = 0;
+  // "USERSET": the values accepted, none when cancelled.
+  virtual std::optional<Preferences> preferences(const Preferences& initial) = 0;
+};
+
+}  // namespace tavlex::shell

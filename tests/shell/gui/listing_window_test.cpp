@@ -1,0 +1,468 @@
+// The in-out listing on the offscreen platform: its window and search field,
+// the model (checked by QAbstractItemModelTester), the look, the keys, the
+// clicks, sort, find, the preferences dialog, the widths across an
+// administration command, the meter, and a second workstation's changes
+// showing at the next repaint.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/gui/board.h"
+#include "shell/gui/button_bar.h"
+#include "shell/gui/colours.h"
+#include "shell/gui/find_dialog.h"
+#include "shell/gui/listing_model.h"
+#include "shell/gui/listing_view.h"
+#include "shell/gui/listing_window.h"
+#include "shell/gui/preferences_dialog.h"
+#include "store/dbcheck.h"
+#include "store/settings.h"
+#include "store/tables.h"
+#include "util/gui/event_pump.h"
+#include "util/text.h"
+
+using namespace tavlex;
+using namespace tavlex::gui;
+
+namespace {
+
+struct FakeBoxes final : util::MessageBoxes {
+  QStringList stops;
+  void stop(const std::string& text, const std::string&) override { stops << QString::fromStdString(text); }
+  bool yes_no(const std::string&, const std::string&) override { return false; }
+  void info(const std::string&, const std::string&) override {}
+};
+
+const util::Date kToday = util::Date::from_ymd(1995, 6, 5);
+
+// An office of six people; the listing built for SMITH, an administrator.
+struct Office {
+  QTemporaryDir dir;
+  ProgramState st;
+  store::Session db;
+  util::FakeClock clock{kToday, 9, 3};
+  QtEventPump pump;
+  Env env{st, db, clock, pump};
+  shell::StatusIcon icon;
+  FakeBoxes boxes;
+  QStringList ran;
+  std::unique_ptr<Board> board;
+
+  // `update`: built with the immediate update, with an overdue person OLDEN.
+  explicit Office(int sort = 1, bool update = false) {
+    st.MDATAPATH = dir.path().toStdString();
+    st.MSYSTTIME = "12";
+    store::SYS_INIT(st);
+    st.MSYSTUMTR = false;
+    st.MSYSTHOME = true;
+    st.MUSERNAME = util::padr("SMITH", 64);
+    st.MUSERADMN = true;
+    st.MUSERSORT = sort;
+    db.set_deleted(true);
+    if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
+    add("ADAMS", "I");
+    add("BAKER", "O", "Lunch");
+    add("SMALL", "I");
+    add("SMITH", "U", "Meeting");
+    add("SNOW", "I");
+    add("WHITE", "I");
+    if (update) {
+      add("OLDEN", "O", "Overdue");
+      (void)db.rlock();
+      (void)db.put_d("DATEBACK", kToday.add_days(-1));
+      db.unlock();
+    }
+    db.close_all();
+
+    board = std::make_unique<Board>(st, icon, boxes, pump, [] {}, &env);
+    board->listing_window()->set_fatal([this] { ran << "fatal"; });
+    board->procedures().set(shell::Procedure::INOUTUSR, [this] { ran << "INOUTUSR " + current(); });
+    board->procedures().set(shell::Procedure::ADMN_USER, [this] { ran << "ADMN_USER"; });
+    board->build(true);
+    window().resize(1024, 700);
+    window().show();
+    window().activateWindow();
+    if (!QTest::qWaitForWindowActive(&window())) qWarning("main window not active");
+    board->listing().INOUTLST(update);
+  }
+  void add(const char* name, const char* status, const char* comment = "") {
+    db.select(1);
+    if (!db.used()) {
+      db.use(st.data_file(store::kUserFile), store::kUserAlias);
+      (void)db.ord_list_add(st.data_file(store::kUserN1File));
+      (void)db.ord_list_add(st.data_file(store::kUserN2File));
+    }
+    db.append_blank();
+    (void)store::write_user_defaults(db);
+    (void)db.put_c("USERNAME", name);
+    (void)db.put_c("USERSTAT", status);
+    if (std::string(status) != "I") {
+      (void)db.put_d("DATELEFT", kToday);
+      (void)db.put_n("TIMELEFT", 109);
+      (void)db.put_d("DATEBACK", kToday.add_days(1));
+      (void)db.put_n("TIMEBACK", 145);
+      (void)db.put_c("COMMENTS", comment);
+    }
+    db.unlock();
+  }
+  MainWindow& window() { return board->window(); }
+  ListingWindow& listing() { return *board->listing_window(); }
+  ListingView& view() { return *listing().view(); }
+  ListingModel& model() { return *listing().model(); }
+  // The name on DUSER's current record.
+  QString current() {
+    db.select(1);
+    return db.eof() ? "<eof>" : QString::fromStdString(util::rtrim(db.get_c("USERNAME")));
+  }
+  QString highlighted() { return model().index(view().currentIndex().row(), 1).data().toString(); }
+  QStringList names() {
+    QStringList n;
+    for (int r = 0; r < model().rowCount(); ++r) n << model().index(r, 1).data().toString();
+    return n;
+  }
+  QString stored(const char* name, const char* field) {
+    store::Session other;
+    other.use(st.data_file(store::kUserFile), "PEEK");
+    (void)other.ord_list_add(st.data_file(store::kUserN1File));
+    if (!other.seek(name)) return "<none>";
+    if (other.field_def(other.field_pos(field)).type == store::FieldType::Numeric)
+      return QString::number(other.get_n(field));
+    return QString::fromStdString(util::rtrim(other.get_c(field)));
+  }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&view(), static_cast<Qt::Key>(k), m); }
+};
+
+// Runs `act` inside the next modal dialog of that kind, as soon as it is up
+// (the commands let pending events through before they open it).
+template <class Dialog, class Act>
+void in_next_dialog(Act act) {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    poll->stop();
+    poll->deleteLater();
+    act(d);
+  });
+  poll->start();
+}
+
+}  // namespace
+
+class ListingWindowTest : public QObject {
+  Q_OBJECT
+private slots:
+  void windowSearchFieldAndTimer();
+  void modelPassesTheTesterWhileTheTableChanges();
+  void rowsPicturesAndLook();
+  void keysSearchAndMove();
+  void clicks();
+  void sortTitle();
+  void findDialog();
+  void widthsSurviveAnAdministrationCommand();
+  void preferencesDialog();
+  void updateShowsTheMeter();
+  void immediateUpdateAndTheActiveWindowRule();
+  void anotherWorkstationsChangeShowsAtTheNextRepaint();
+  void tableHeldElsewhereStopsTheProgram();
+};
+
+void ListingWindowTest::windowSearchFieldAndTimer() {
+  Office o;
+  QMdiSubWindow* w = o.listing().window();
+  QVERIFY(w);
+  QCOMPARE(w->windowTitle(), QString("Sorted by Name"));
+  QVERIFY(!(w->windowFlags() & Qt::WindowSystemMenuHint));
+  QVERIFY(!(w->windowFlags() & Qt::WindowMinMaxButtonsHint));
+  const QSize screen = o.window().screen()->size();
+  const auto p = shell::listing_place(screen.width(), screen.height(), QFontMetrics(QApplication::font()).height());
+  QCOMPARE(w->geometry().topLeft(), QPoint(p.left, p.top));
+  QCOMPARE(w->geometry().right() + 1, p.right);
+
+  QLineEdit* seek = o.listing().seek_field();
+  QVERIFY(seek);
+  QCOMPARE(seek->parentWidget(), static_cast<QWidget*>(o.window().bar()));
+  QCOMPARE(seek->geometry(), QRect(504, 13, 60, 20));
+  QVERIFY(seek->isReadOnly());
+  QCOMPARE(seek->palette().color(QPalette::Text), from_rgb_value(128));
+  QCOMPARE(seek->palette().color(QPalette::Base), from_rgb_value(12632256));
+  QVERIFY(seek->font().bold());
+
+  QVERIFY(o.listing().timer()->isActive());
+  QCOMPARE(o.listing().timer()->interval(), 60000);
+  QCOMPARE(o.current(), QString("SMITH"));  // opens on the signed-on person
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QVERIFY(o.view().hasFocus());
+}
+
+void ListingWindowTest::modelPassesTheTesterWhileTheTableChanges() {
+  Office o(2);
+  QAbstractItemModelTester tester(&o.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QCOMPARE(o.model().columnCount(), 6);
+  const QStringList headers = {" ", "User Name", "Checked Out When", "Due Back When", "Comment", "Contact"};
+  for (int c = 0; c < 6; ++c) QCOMPARE(o.model().headerData(c, Qt::Horizontal).toString(), headers[c]);
+  QCOMPARE(o.names(), QStringList({"BAKER", "SMITH", "ADAMS", "SMALL", "SNOW", "WHITE"}));
+
+  store::Session other;  // another workstation: one in, one out, one new, one deleted
+  QVERIFY(other.use(o.st.data_file(store::kUserFile), "DUSER"));
+  QVERIFY(other.ord_list_add(o.st.data_file(store::kUserN1File)).ok());
+  QVERIFY(other.ord_list_add(o.st.data_file(store::kUserN2File)).ok());
+  QVERIFY(other.seek("WHITE") && other.rlock());
+  (void)other.put_c("USERSTAT", "O");
+  other.unlock();
+  QVERIFY(other.seek("BAKER") && other.rlock());
+  (void)other.put_c("USERSTAT", "I");
+  other.unlock();
+  QVERIFY(other.append_blank());
+  (void)other.put_c("USERNAME", "ALLEN");
+  (void)other.put_c("USERSTAT", "I");
+  other.unlock();
+  QVERIFY(o.model().sync());
+  QCOMPARE(o.names(), QStringList({"WHITE", "SMITH", "ADAMS", "ALLEN", "BAKER", "SMALL", "SNOW"}));
+  QCOMPARE(o.highlighted(), QString("SMITH"));  // the highlight follows its record
+
+  QVERIFY(other.seek("SNOW") && other.rlock());
+  QVERIFY(other.delete_record().ok());
+  other.unlock();
+  QVERIFY(other.seek("ADAMS") && other.rlock());
+  QVERIFY(other.delete_record().ok());
+  other.unlock();
+  QVERIFY(o.model().sync());
+  QCOMPARE(o.names(), QStringList({"WHITE", "SMITH", "ALLEN", "BAKER", "SMALL"}));
+  QVERIFY(!o.model().sync());  // nothing changed since
+}
+
+void ListingWindowTest::rowsPicturesAndLook() {
+  Office o;
+  const QStringList names = o.names();
+  QCOMPARE(names, QStringList({"ADAMS", "BAKER", "SMALL", "SMITH", "SNOW", "WHITE"}));
+  QVERIFY(!o.model().index(1, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+  QCOMPARE(o.model().index(1, 2).data().toString(), QString("09:00 AM  06/05 Mon"));
+  QCOMPARE(o.model().index(1, 3).data().toString(), QString("12:00 PM  06/06 Tue"));
+  QCOMPARE(o.model().index(1, 4).data().toString(), QString("Lunch"));
+  QCOMPARE(o.model().index(0, 2).data().toString(), QString());
+
+  const QPalette pal = o.view().palette();
+  QCOMPARE(pal.color(QPalette::Highlight), from_rgb_value(8421376));
+  QCOMPARE(pal.color(QPalette::HighlightedText), from_rgb_value(16777215));
+  QCOMPARE(pal.color(QPalette::Text), from_rgb_value(8388608));  // blue (2) on
+  QCOMPARE(pal.color(QPalette::Base), from_rgb_value(16777215));  // bright white (16)
+  QCOMPARE(o.view().font().pixelSize(), 12);
+  QCOMPARE(o.view().horizontalHeader()->sectionSize(1), 140);
+  QCOMPARE(o.view().horizontalHeader()->sectionSize(4), 170);
+}
+
+void ListingWindowTest::keysSearchAndMove() {
+  Office o;
+  o.key(Qt::Key_Home);
+  QCOMPARE(o.current(), QString("ADAMS"));
+  o.key(Qt::Key_S);
+  o.key(Qt::Key_M);
+  QCOMPARE(o.st.shell.CSEEK, std::string("SM"));
+  QCOMPARE(o.listing().seek_field()->text(), QString("SM"));
+  QCOMPARE(o.current(), QString("SMALL"));
+  QCOMPARE(o.highlighted(), QString("SMALL"));
+  o.key(Qt::Key_Z);
+  QCOMPARE(o.listing().seek_field()->text(), QString("SM"));
+  QCOMPARE(o.highlighted(), QString("SMALL"));
+  o.key(Qt::Key_Down);  // a moving key moves DUSER with the highlight
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QCOMPARE(o.current(), QString("SMITH"));
+  QCOMPARE(o.listing().seek_field()->text(), QString("SM"));
+  o.key(Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(o.listing().seek_field()->text(), QString());
+  o.key(Qt::Key_W);
+  QCOMPARE(o.highlighted(), QString("WHITE"));
+  o.key(Qt::Key_Space);
+  QCOMPARE(o.listing().seek_field()->text(), QString());
+  QCOMPARE(o.highlighted(), QString("WHITE"));
+  o.key(Qt::Key_End);
+  o.key(Qt::Key_PageUp);
+  QCOMPARE(o.current(), QString("ADAMS"));
+  // The function keys are the menu's: F5 goes to the signed-on person.
+  QTest::keyClick(&o.view(), Qt::Key_F5);
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+}
+
+void ListingWindowTest::clicks() {
+  Office o;
+  const QRect row = o.view().visualRect(o.model().index(1, 1));
+  QTest::mouseClick(o.view().viewport(), Qt::LeftButton, {}, row.center());
+  QCOMPARE(o.current(), QString("BAKER"));
+  QTest::mouseDClick(o.view().viewport(), Qt::LeftButton, {}, row.center());
+  QCOMPARE(o.ran, QStringList({"INOUTUSR BAKER"}));
+  QTest::mouseClick(o.view().viewport(), Qt::RightButton, {}, o.view().visualRect(o.model().index(5, 1)).center());
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QCOMPARE(o.current(), QString("SMITH"));
+}
+
+void ListingWindowTest::sortTitle() {
+  Office o;
+  QTest::keyClick(&o.window(), Qt::Key_F7);
+  QCOMPARE(o.listing().window()->windowTitle(), QString("Sorted by Status"));
+  QCOMPARE(o.st.MUSERSORT, 2);
+  QCOMPARE(o.names(), QStringList({"BAKER", "SMITH", "ADAMS", "SMALL", "SNOW", "WHITE"}));
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QTest::keyClick(&o.window(), Qt::Key_F7);
+  QCOMPARE(o.listing().window()->windowTitle(), QString("Sorted by Name"));
+  QCOMPARE(o.names().first(), QString("ADAMS"));
+}
+
+void ListingWindowTest::findDialog() {
+  Office o;
+  in_next_dialog<FindDialog>([](FindDialog* d) {
+    QTest::keyClicks(d->name_field(), "snx");
+    QCOMPARE(d->name_field()->text(), QString("SNX"));  // upper case as typed
+    d->name_field()->setText("smi");
+    QTest::keyClick(d->name_field(), Qt::Key_Backspace);
+    QTest::keyClicks(d->name_field(), "i");
+    QTest::mouseClick(d->control_as<QPushButton>(901), Qt::LeftButton);
+  });
+  o.st.shell.CSEEK = "W";
+  QTest::keyClick(&o.window(), Qt::Key_F6);
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QCOMPARE(o.listing().seek_field()->text(), QString());
+
+  in_next_dialog<FindDialog>([](FindDialog* d) {
+    QTest::keyClicks(d->name_field(), "b");
+    QTest::mouseClick(d->control_as<QPushButton>(902), Qt::LeftButton);
+  });
+  QTest::keyClick(&o.window(), Qt::Key_F6);
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+}
+
+void ListingWindowTest::widthsSurviveAnAdministrationCommand() {
+  Office o(2);
+  o.view().horizontalHeader()->resizeSection(1, 203);
+  o.view().horizontalHeader()->resizeSection(5, 99);
+  o.key(Qt::Key_W);
+  o.window().run_command(305);
+  QCOMPARE(o.ran, QStringList({"ADMN_USER"}));
+  QCOMPARE(o.st.MUSERCOL2, 203);
+  QCOMPARE(o.st.MUSERCOL6, 99);
+  QVERIFY(o.listing().view());
+  QCOMPARE(o.view().horizontalHeader()->sectionSize(1), 203);
+  QCOMPARE(o.view().horizontalHeader()->sectionSize(5), 99);
+  QCOMPARE(o.listing().window()->windowTitle(), QString("Sorted by Status"));
+  QCOMPARE(o.listing().seek_field()->text(), QString());
+  QCOMPARE(o.window().bar()->findChildren<QLineEdit*>("seekField").size(), 1);
+  QVERIFY(o.listing().timer()->isActive());
+  QCOMPARE(o.window().mdi()->subWindowList().size(), 1);
+}
+
+void ListingWindowTest::preferencesDialog() {
+  Office o;
+  o.view().horizontalHeader()->resizeSection(2, 150);
+  in_next_dialog<PreferencesDialog>([](PreferencesDialog* d) {
+    QCOMPARE(d->list(101)->currentText(), QString("Blue"));
+    QCOMPARE(d->list(101)->count(), 16);
+    QCOMPARE(d->list(104)->currentText(), QString("12"));
+    QCOMPARE(d->field(203)->echoMode(), QLineEdit::Password);
+    d->list(101)->setCurrentText("Bright White");
+    d->list(102)->setCurrentText("Black");
+    d->list(103)->setCurrentText("Times");
+    d->list(104)->setCurrentText("10");
+    d->list(105)->setCurrentText("Italic");
+    d->field(201)->setText("At the depot");
+    d->field(203)->clear();
+    QTest::keyClicks(d->field(203), "abc12");
+    QCOMPARE(d->field(203)->text(), QString("ABC12"));
+    QTest::mouseClick(d->control_as<QPushButton>(901), Qt::LeftButton);
+  });
+  QTest::keyClick(&o.window(), Qt::Key_F10);
+  QCOMPARE(o.st.MUSERCOL3, 150);  // the widths were saved first
+  const QPalette pal = o.view().palette();
+  QCOMPARE(pal.color(QPalette::Text), from_rgb_value(16777215));
+  QCOMPARE(pal.color(QPalette::Base), from_rgb_value(0));
+  QVERIFY(o.view().font().italic());
+  QCOMPARE(o.view().font().pixelSize(), 10);
+  QCOMPARE(o.view().font().family(), QString("Times"));
+  QCOMPARE(o.stored("SMITH", "USERFORE"), QString("16"));
+  QCOMPARE(o.stored("SMITH", "USERBACK"), QString("1"));
+  QCOMPARE(o.stored("SMITH", "USERFONT"), QString("T"));
+  QCOMPARE(o.stored("SMITH", "USERFACE"), QString("I"));
+  QCOMPARE(o.stored("SMITH", "USERSIZE"), QString("10"));
+  QCOMPARE(o.stored("SMITH", "USERCOMM"), QString("At the depot"));
+  QCOMPARE(o.stored("SMITH", "USERCODE"), QString("ABC12"));
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QVERIFY(o.listing().timer()->isActive());
+}
+
+void ListingWindowTest::updateShowsTheMeter() {
+  Office o;
+  o.st.MSYSTUMTR = true;
+  bool seen = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    UpdateMeter* m = o.listing().meter();
+    if (m && m->isVisible() && !o.window().bar()->isEnabled()) seen = true;
+    // A command started from the menu meanwhile waits for the walk.
+    if (o.listing().logic().guard().active()) o.window().run_command(107);
+  });
+  probe.start(0);
+  QTest::keyClick(&o.window(), Qt::Key_F8);
+  probe.stop();
+  QVERIFY(seen);
+  QVERIFY(!o.listing().meter());
+  QVERIFY(o.window().bar()->isEnabled());
+  QCOMPARE(o.st.MUSERSORT, 2);  // the sort ran after the walk
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+}
+
+void ListingWindowTest::immediateUpdateAndTheActiveWindowRule() {
+  Office o(1, true);
+  QCOMPARE(o.stored("OLDEN", "USERSTAT"), QString("I"));
+
+  QWidget elsewhere;  // another window has the focus: the update does nothing
+  elsewhere.show();
+  elsewhere.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+  o.st.shell.NTICKS = 7;
+  o.listing().logic().INOUTCTR();
+  QCOMPARE(o.st.shell.NTICKS, 8);
+  elsewhere.hide();
+  o.window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&o.window()));
+  o.listing().logic().INOUTCTR();
+  QCOMPARE(o.st.shell.NTICKS, 0);
+}
+
+void ListingWindowTest::anotherWorkstationsChangeShowsAtTheNextRepaint() {
+  Office o(2);
+  const QString worker = QString(TAVLEX_BIN_DIR) + "/listing_worker";
+  const QString data = QString::fromStdString(o.st.MDATAPATH);
+  QCOMPARE(QProcess::execute(worker, {data, "checkout", "SNOW", "Site visit"}), 0);
+  QCOMPARE(QProcess::execute(worker, {data, "add", "ZED"}), 0);
+
+  const int painted = o.view().paints();
+  o.view().viewport()->repaint();
+  QVERIFY(o.view().paints() > painted);
+  QCOMPARE(o.names(), QStringList({"BAKER", "SNOW", "SMITH", "ADAMS", "SMALL", "WHITE", "ZED"}));
+  QCOMPARE(o.model().index(1, 4).data().toString(), QString("Site visit"));
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+}
+
+void ListingWindowTest::tableHeldElsewhereStopsTheProgram() {
+  Office o;
+  o.window().run_command(305);  // closes and rebuilds; now with USER.DB held exclusively
+  o.listing().close();
+  o.db.close_all();
+  store::Session holder;
+  QVERIFY(holder.use(o.st.data_file(store::kUserFile), "HELD", store::OpenMode::Exclusive));
+  o.listing().INOUTLST(false);
+  QCOMPARE(o.boxes.stops, QStringList({"File Access Error: USER.DB"}));
+  QVERIFY(o.ran.contains("fatal"));
+}
+
+QTEST_MAIN(ListingWindowTest)
+#include "listing_window_test.moc"
