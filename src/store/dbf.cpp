@@ -313,21 +313,58 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   t->header_len_ = hl;
   t->record_len_ = reclen;
   t->count_ = static_cast<std::uint32_t>(in_file);
+  t->build_name_table();
   return t;
 }
 
-int DbfTable::field_index(std::string_view name) const {
+bool DbfTable::pack_name(std::string_view name, PackedName& out) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const std::string& have = fields_[i].def.name;  // stored upper case
-    if (have.size() != name.size()) continue;
-    std::size_t k = 0;
-    while (k < name.size() && up(name[k]) == have[k]) ++k;
-    if (k == name.size()) return static_cast<int>(i);
+  if (name.empty() || name.size() > 16) return false;
+  unsigned char b[16] = {};
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0) return false;  // stored names hold no NUL
+    b[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
   }
-  return -1;
+  std::memcpy(&out.lo, b, 8);
+  std::memcpy(&out.hi, b + 8, 8);
+  return true;
+}
+
+namespace {
+std::size_t name_hash(std::uint64_t lo, std::uint64_t hi) {
+  std::uint64_t h = (lo ^ (hi * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+}  // namespace
+
+void DbfTable::build_name_table() {
+  std::size_t size = 16;
+  while (size < fields_.size() * 2) size *= 2;
+  packed_.assign(fields_.size(), PackedName{});
+  name_slots_.assign(size, 0);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (!pack_name(fields_[i].def.name, packed_[i])) continue;
+    std::size_t at = name_hash(packed_[i].lo, packed_[i].hi) & (size - 1);
+    bool dup = false;
+    while (name_slots_[at] != 0) {
+      if (packed_[name_slots_[at] - 1u] == packed_[i]) dup = true;  // the first of equal names wins
+      at = (at + 1) & (size - 1);
+    }
+    if (!dup) name_slots_[at] = static_cast<std::uint16_t>(i + 1);
+  }
+}
+
+int DbfTable::field_index(std::string_view name) const {
+  PackedName want;
+  if (name_slots_.empty() || !pack_name(name, want)) return -1;
+  const std::size_t mask = name_slots_.size() - 1;
+  for (std::size_t at = name_hash(want.lo, want.hi) & mask;; at = (at + 1) & mask) {
+    const std::uint16_t slot = name_slots_[at];
+    if (slot == 0) return -1;
+    if (packed_[slot - 1u] == want) return slot - 1;
+  }
 }
 
 // --- records --------------------------------------------------------------------------
