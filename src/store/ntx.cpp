@@ -792,15 +792,80 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
 
 Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
                        std::vector<NtxEntry> entries) {
+  std::string keys;
+  std::vector<std::uint32_t> recnos;
+  keys.reserve(entries.size() * static_cast<std::size_t>(key_len > 0 ? key_len : 0));
+  recnos.reserve(entries.size());
+  for (const NtxEntry& e : entries) {
+    if (key_len >= 1 && e.key.size() != static_cast<std::size_t>(key_len))
+      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for key length " +
+                                                std::to_string(key_len));
+    keys += e.key;
+    recnos.push_back(e.recno);
+  }
+  entries = {};
+  return build(path, key_expression, key_len, key_dec, keys, recnos);
+}
+
+namespace {
+
+// The order of the entries by key, equal keys in their given order. Input
+// already in order (or in strictly reverse order, as -RecNo() gives it) is
+// recognised in one pass.
+std::vector<std::uint32_t> sorted_order(const std::string& keys, std::size_t n, std::size_t key_len) {
+  std::vector<std::uint32_t> order(n);
+  const char* k = keys.data();
+  auto cmp = [&](std::size_t a, std::size_t b) { return std::memcmp(k + a * key_len, k + b * key_len, key_len); };
+  bool ascending = true, descending = true;
+  for (std::size_t i = 1; i < n && (ascending || descending); ++i) {
+    const int c = cmp(i - 1, i);
+    if (c > 0) ascending = false;
+    if (c <= 0) descending = false;
+  }
+  if (ascending || descending) {
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(ascending ? i : n - 1 - i);
+    return order;
+  }
+  // Sort on the first 8 key bytes (big-endian, so integer order is byte
+  // order), then the rest of the key, then the position (stability).
+  struct Slot {
+    std::uint64_t prefix;
+    std::uint32_t at;
+  };
+  std::vector<Slot> slots(n);
+  const std::size_t pre = std::min<std::size_t>(8, key_len);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t v = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(k + i * key_len);
+    for (std::size_t j = 0; j < 8; ++j) v = (v << 8) | (j < pre ? p[j] : 0);
+    slots[i] = {v, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (key_len > 8) {
+      const int c = std::memcmp(k + a.at * key_len + 8, k + b.at * key_len + 8, key_len - 8);
+      if (c != 0) return c < 0;
+    }
+    return a.at < b.at;
+  });
+  for (std::size_t i = 0; i < n; ++i) order[i] = slots[i].at;
+  return order;
+}
+
+}  // namespace
+
+Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
+                       const std::string& keys, const std::vector<std::uint32_t>& recnos) {
   if (key_len < 1 || key_len > 256) return make_error(ErrorCode::Invalid, "key length outside 1..256");
   if (key_dec < 0 || key_dec >= key_len) return make_error(ErrorCode::Invalid, "key decimals outside the key");
   if (key_expression.empty() || key_expression.size() >= kExprLen ||
       static_cast<unsigned char>(key_expression[0]) < 0x20)
     return make_error(ErrorCode::Invalid, "key expression must be 1..255 characters");
-  for (const NtxEntry& e : entries)
-    if (e.key.size() != static_cast<std::size_t>(key_len))
-      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for key length " +
-                                                std::to_string(key_len));
+  const auto klen = static_cast<std::size_t>(key_len);
+  if (keys.size() != recnos.size() * klen)
+    return make_error(ErrorCode::Invalid, std::to_string(keys.size()) + " key bytes for " +
+                                              std::to_string(recnos.size()) + " keys of length " +
+                                              std::to_string(key_len));
 
   auto f = file_exists(path) ? File::open(path) : File::create(path);
   if (!f) return f.error();
@@ -817,11 +882,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   } unlock{file};
   if (auto s = file.truncate(0); !s) return s;
 
-  std::vector<std::uint32_t> order(entries.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(entries[a].key.data(), entries[b].key.data(), static_cast<std::size_t>(key_len)) < 0;
-  });
+  std::vector<std::uint32_t> order = sorted_order(keys, recnos.size(), klen);
 
   const int max_keys = harbour_max_keys(key_len);
   const std::size_t item_size = static_cast<std::size_t>(key_len) + 8;
@@ -841,7 +902,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     out.clear();
     return {};
   };
-  auto emit = [&](const std::uint32_t* keys, std::size_t n, const std::uint32_t* children) -> Result<std::uint32_t> {
+  auto emit = [&](const std::uint32_t* sel, std::size_t n, const std::uint32_t* children) -> Result<std::uint32_t> {
     if (next_off + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Invalid, "too many entries for one index");
     const std::size_t at = out.size();
     out.resize(at + kPage, 0);
@@ -851,8 +912,8 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char* it = buf + base + i * item_size;
       put32(it, children ? children[i] : 0);
-      put32(it + 4, entries[keys[i]].recno);
-      std::memcpy(it + 8, entries[keys[i]].key.data(), static_cast<std::size_t>(key_len));
+      put32(it + 4, recnos[sel[i]]);
+      std::memcpy(it + 8, keys.data() + static_cast<std::size_t>(sel[i]) * klen, klen);
     }
     put32(buf + base + n * item_size, children ? children[n] : 0);
     const auto off = static_cast<std::uint32_t>(next_off);
@@ -862,15 +923,15 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     return off;
   };
 
-  std::vector<std::uint32_t> keys = std::move(order);
+  std::vector<std::uint32_t> level = std::move(order);
   std::vector<std::uint32_t> children;  // empty at the leaf level
   std::uint32_t root = 0;
   for (;;) {
-    const std::size_t k = keys.size();
+    const std::size_t k = level.size();
     const std::size_t slots = k + 1;
     const std::size_t pages = (slots + static_cast<std::size_t>(max_keys)) / (static_cast<std::size_t>(max_keys) + 1);
     if (pages <= 1) {
-      auto off = emit(keys.data(), k, children.empty() ? nullptr : children.data());
+      auto off = emit(level.data(), k, children.empty() ? nullptr : children.data());
       if (!off) return off.error();
       root = *off;
       break;
@@ -881,14 +942,14 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     std::size_t ki = 0, ci = 0;
     for (std::size_t j = 0; j < pages; ++j) {
       const std::size_t n = slots / pages + (j < slots % pages ? 1 : 0) - 1;
-      auto off = emit(keys.data() + ki, n, children.empty() ? nullptr : children.data() + ci);
+      auto off = emit(level.data() + ki, n, children.empty() ? nullptr : children.data() + ci);
       if (!off) return off.error();
       up_children.push_back(*off);
       ki += n;
       ci += n + 1;
-      if (j + 1 < pages) up_keys.push_back(keys[ki++]);
+      if (j + 1 < pages) up_keys.push_back(level[ki++]);
     }
-    keys = std::move(up_keys);
+    level = std::move(up_keys);
     children = std::move(up_children);
   }
   if (auto s = flush(); !s) return s;
@@ -994,29 +1055,65 @@ Status NtxIndex::verify(const std::function<void(const NtxEntry&)>& each) {
 
 Status NtxIndex::sync() { return impl_->file.sync(); }
 
-std::string ntx_numeric_key(double value, int len, int dec) {
-  if (len <= 0) return {};
+void ntx_numeric_key_into(double value, int len, int dec, char* out) {
+  if (len <= 0) return;
   if (dec < 0) dec = 0;
-  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(len), '*');
-  const int need = std::snprintf(nullptr, 0, "%*.*f", len, dec, value);
-  if (need < 0 || need > len) return std::string(static_cast<std::size_t>(len), '*');
-  std::string s(static_cast<std::size_t>(need) + 1, '\0');
-  std::snprintf(s.data(), s.size(), "%*.*f", len, dec, value);
-  s.resize(static_cast<std::size_t>(need));
+  const auto ulen = static_cast<std::size_t>(len);
+  // Whole numbers without decimals, the usual case (RecNo() and its negation),
+  // without going through printf: the digits zero-filled, the sign's place a 0.
+  if (dec == 0 && std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    const bool negative = std::signbit(value);  // -0 prints as "-0" too
+    auto mag = static_cast<std::uint64_t>(negative ? -value : value);
+    char digits[20];
+    std::size_t nd = 0;
+    do {
+      digits[nd++] = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag != 0);
+    if (nd + (negative ? 1 : 0) > ulen) {
+      std::memset(out, '*', ulen);
+      return;
+    }
+    std::memset(out, '0', ulen - nd);
+    for (std::size_t i = 0; i < nd; ++i) out[ulen - 1 - i] = digits[i];
+    const bool nonzero = nd > 1 || digits[0] != '0';
+    if (negative && nonzero)
+      for (std::size_t i = 0; i < ulen; ++i) out[i] = static_cast<char>(0x5C - out[i]);
+    return;
+  }
+  if (!std::isfinite(value)) {
+    std::memset(out, '*', ulen);
+    return;
+  }
+  char buf[512];
+  const int need = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, value);
+  if (need < 0 || need > len || static_cast<std::size_t>(need) >= sizeof buf) {
+    std::memset(out, '*', ulen);
+    return;
+  }
+  std::string_view s(buf, static_cast<std::size_t>(need));
   bool negative = false;
   bool nonzero = false;
-  for (char& c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
     if (c == ' ') c = '0';
     if (c == '-') {
       negative = true;
       c = '0';
     }
     if (c >= '1' && c <= '9') nonzero = true;
+    out[i] = c;
   }
   if (negative && nonzero)
-    for (char& c : s)
-      if (c >= '0' && c <= '9') c = static_cast<char>(0x5C - c);
-  return s;
+    for (std::size_t i = 0; i < ulen; ++i)
+      if (out[i] >= '0' && out[i] <= '9') out[i] = static_cast<char>(0x5C - out[i]);
+}
+
+std::string ntx_numeric_key(double value, int len, int dec) {
+  if (len <= 0) return {};
+  std::string key(static_cast<std::size_t>(len), ' ');
+  ntx_numeric_key_into(value, len, dec, key.data());
+  return key;
 }
 
 }  // namespace tavlex::store
