@@ -317,18 +317,29 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   return t;
 }
 
+namespace {
+// ASCII a-z to A-Z in each byte of a word; other bytes unchanged.
+std::uint64_t upper_word(std::uint64_t v) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t low7 = v & (0x7F * ones);
+  const std::uint64_t ge_a = low7 + (0x80 - 'a') * ones;      // high bit: byte >= 'a'
+  const std::uint64_t gt_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: byte > 'z'
+  const std::uint64_t lower = ge_a & ~gt_z & ~v & (0x80 * ones);
+  return v ^ (lower >> 2);
+}
+}  // namespace
+
 bool DbfTable::pack_name(std::string_view name, PackedName& out) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   if (name.empty() || name.size() > 16) return false;
+  if (std::memchr(name.data(), 0, name.size())) return false;  // stored names hold no NUL
   unsigned char b[16] = {};
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c == 0) return false;  // stored names hold no NUL
-    b[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-  }
+  std::memcpy(b, name.data(), name.size());
   std::memcpy(&out.lo, b, 8);
   std::memcpy(&out.hi, b + 8, 8);
+  out.lo = upper_word(out.lo);
+  out.hi = upper_word(out.hi);
   return true;
 }
 

@@ -826,29 +826,53 @@ std::vector<std::uint32_t> sorted_order(const std::string& keys, std::size_t n, 
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(ascending ? i : n - 1 - i);
     return order;
   }
-  // Sort on the first 8 key bytes (big-endian, so integer order is byte
-  // order), then the rest of the key, then the position (stability).
-  struct Slot {
-    std::uint64_t prefix;
-    std::uint32_t at;
+  // Most significant byte first radix sort: each pass distributes a bucket
+  // by one key byte, keeping the order within each byte value (so equal keys
+  // keep their given order); small buckets are finished by insertion sort.
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> tmp(n);
+  struct Job {
+    std::size_t from, n, depth;
   };
-  std::vector<Slot> slots(n);
-  const std::size_t pre = std::min<std::size_t>(8, key_len);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t v = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(k + i * key_len);
-    for (std::size_t j = 0; j < 8; ++j) v = (v << 8) | (j < pre ? p[j] : 0);
-    slots[i] = {v, static_cast<std::uint32_t>(i)};
-  }
-  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (key_len > 8) {
-      const int c = std::memcmp(k + a.at * key_len + 8, k + b.at * key_len + 8, key_len - 8);
-      if (c != 0) return c < 0;
+  std::vector<Job> jobs{{0, n, 0}};
+  auto byte_at = [&](std::uint32_t e, std::size_t d) { return static_cast<unsigned char>(k[e * key_len + d]); };
+  while (!jobs.empty()) {
+    Job j = jobs.back();
+    jobs.pop_back();
+    std::uint32_t* a = order.data() + j.from;
+    if (j.n < 32) {
+      for (std::size_t i = 1; i < j.n; ++i) {
+        const std::uint32_t e = a[i];
+        std::size_t m = i;
+        while (m > 0 && std::memcmp(k + a[m - 1] * key_len + j.depth, k + e * key_len + j.depth,
+                                    key_len - j.depth) > 0) {
+          a[m] = a[m - 1];
+          --m;
+        }
+        a[m] = e;
+      }
+      continue;
     }
-    return a.at < b.at;
-  });
-  for (std::size_t i = 0; i < n; ++i) order[i] = slots[i].at;
+    if (j.depth >= key_len) continue;  // all equal, already in their given order
+    std::size_t count[256] = {};
+    for (std::size_t i = 0; i < j.n; ++i) ++count[byte_at(a[i], j.depth)];
+    std::size_t start[256];
+    std::size_t sum = 0;
+    bool one_bucket = false;
+    for (int b = 0; b < 256; ++b) {
+      if (count[b] == j.n) one_bucket = true;
+      start[b] = sum;
+      sum += count[b];
+    }
+    if (!one_bucket) {
+      std::size_t fill[256];
+      std::memcpy(fill, start, sizeof fill);
+      for (std::size_t i = 0; i < j.n; ++i) tmp[fill[byte_at(a[i], j.depth)]++] = a[i];
+      std::memcpy(a, tmp.data(), j.n * sizeof *a);
+    }
+    for (int b = 0; b < 256; ++b)
+      if (count[b] > 1) jobs.push_back({j.from + start[b], count[b], j.depth + 1});
+  }
   return order;
 }
 
