@@ -160,6 +160,32 @@ struct NtxIndex::Impl {
   std::unordered_map<std::uint32_t, Page> cache;
   std::unordered_map<std::uint32_t, Page> dirty;
   bool header_dirty = false;
+  // The position of the entry last returned by a read, kept while the header
+  // shows no writer since (refresh and write_op drop it): next/prev from that
+  // entry step from here instead of searching from the root.
+  Path cursor;
+  std::optional<NtxEntry> cursor_at;
+
+  Result<std::optional<NtxEntry>> here_and_remember(const Path& path) {
+    auto e = here(path);
+    if (e && *e) {
+      cursor = path;
+      cursor_at = **e;
+    } else {
+      cursor_at.reset();
+    }
+    return e;
+  }
+
+  // Positions on `at`: from the cursor when it is there, else by a search.
+  Status find_from(Path& path, const NtxEntry& at, bool& found) {
+    if (cursor_at && cursor_at->recno == at.recno && cursor_at->key == at.key) {
+      path = cursor;
+      found = true;
+      return {};
+    }
+    return find_exact(path, at, found);
+  }
 
   Error damaged(const std::string& what) const {
     return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
@@ -179,22 +205,32 @@ struct NtxIndex::Impl {
     return {};
   }
 
-  // Re-reads bytes 0-11 under the index lock; drops the cached pages when
-  // another writer has been at work.
-  Status refresh() {
-    auto size = file.size();
-    if (!size) return size.error();
-    file_size = *size;
+  // Re-reads bytes 0-11 under the index lock; drops the cached pages and the
+  // cursor when another writer has been at work. The file size is re-read
+  // when the header changed (a writer that grows the file always changes the
+  // header) or when the caller is about to write.
+  Status refresh(bool need_size) {
     unsigned char b[12];
-    if (file_size < kPage) return damaged("file shorter than its header");
-    if (auto s = file.read_at(0, b, sizeof b); !s) return s;
-    Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
-    if (auto s = check_header(h); !s) {
+    auto got = file.read_some_at(0, b, sizeof b);
+    if (!got) return got.error();
+    const Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
+    const bool same = hdr_valid && *got == sizeof b && h == hdr;
+    if (!same) {
       hdr_valid = false;
       cache.clear();
-      return s;
+      cursor_at.reset();
     }
-    if (!hdr_valid || !(h == hdr) || cache.size() > kCacheLimit) cache.clear();
+    if (!same || need_size) {
+      auto size = file.size();
+      if (!size) return size.error();
+      file_size = *size;
+    }
+    if (file_size < kPage || *got < sizeof b) return damaged("file shorter than its header");
+    if (!same) {
+      if (auto s = check_header(h); !s) return s;
+    } else if (cache.size() > kCacheLimit) {
+      cache.clear();
+    }
     hdr = h;
     hdr_valid = true;
     return {};
@@ -209,7 +245,7 @@ struct NtxIndex::Impl {
     Status take(LockKind kind) {
       if (auto s = im_.file.lock(kLockBase, 1, kind); !s) return s;
       held_ = true;
-      return im_.refresh();
+      return im_.refresh(kind == LockKind::Exclusive);
     }
 
   private:
@@ -229,10 +265,12 @@ struct NtxIndex::Impl {
     Lock lock(*this);
     if (auto s = lock.take(LockKind::Exclusive); !s) return s;
     alloc_end = (file_size + kPage - 1) / kPage * kPage;
+    cursor_at.reset();  // the tree is about to change under it
     dirty.clear();
     header_dirty = false;
     Status s = f();
     if (s) s = commit();
+    if (s) file_size = std::max(file_size, alloc_end);  // pages appended by this cycle
     if (!s) {
       dirty.clear();
       cache.clear();
@@ -761,10 +799,12 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 
-  if (auto s = im.file.lock(kLockBase, 1, LockKind::Shared); !s) return s.error();
+  // One hold of the index lock: the header words and the file size (as every
+  // operation reads them), then the whole header block.
+  Impl::Lock lock(im);
+  if (auto s = lock.take(LockKind::Shared); !s) return s.error();
   unsigned char h[kPage];
   auto got = im.file.read_some_at(0, h, kPage);
-  im.file.unlock(kLockBase, 1);
   if (!got) return got.error();
   if (*got < kPage) return im.damaged("file shorter than its 1024-byte header");
 
@@ -784,9 +824,6 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   const auto* expr = reinterpret_cast<const char*>(h + 22);
   im.expression.assign(expr, strnlen(expr, kExprLen));
   im.half = static_cast<std::size_t>(im.max_keys) / 2;
-
-  Impl::Lock lock(im);
-  if (auto s = lock.take(LockKind::Shared); !s) return s.error();
   return ix;
 }
 
@@ -1003,7 +1040,7 @@ Result<std::optional<NtxEntry>> NtxIndex::seek(std::string_view key) {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     if (auto s = im.seek(path, key); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -1012,7 +1049,7 @@ Result<std::optional<NtxEntry>> NtxIndex::first() {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     if (auto s = im.descend_edge(path, im.hdr.root, true); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -1021,7 +1058,7 @@ Result<std::optional<NtxEntry>> NtxIndex::last() {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     if (auto s = im.descend_edge(path, im.hdr.root, false); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -1031,10 +1068,10 @@ Result<std::optional<NtxEntry>> NtxIndex::next(const NtxEntry& at) {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     bool found = false;
-    if (auto s = im.find_exact(path, at, found); !s) return s.error();
+    if (auto s = im.find_from(path, at, found); !s) return s.error();
     if (found)
       if (auto s = im.step_next(path); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -1044,9 +1081,9 @@ Result<std::optional<NtxEntry>> NtxIndex::prev(const NtxEntry& at) {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     bool found = false;
-    if (auto s = im.find_exact(path, at, found); !s) return s.error();
+    if (auto s = im.find_from(path, at, found); !s) return s.error();
     if (auto s = im.step_prev(path); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 

@@ -70,14 +70,12 @@ struct Session::Impl {
 
   // Reads record n into the buffer; eof when it is not there.
   bool load(WorkArea& a, std::uint32_t n) {
-    std::string rec;
-    if (auto s = a.dbf->read_record(n, rec); !s) {
+    if (auto s = a.dbf->read_record(n, a.orig); !s) {
       if (s.error().code != ErrorCode::NotFound) last_error = s.error();
       set_eof(a);
       return false;
     }
-    a.rec = rec;
-    a.orig = std::move(rec);
+    a.rec = a.orig;  // reuses the buffer
     a.recno = n;
     a.dirty = a.appended = false;
     a.eof = false;

@@ -339,6 +339,32 @@ TEST(NtxIndex, SecondHandleSeesChangesThroughTheVersionCounter) {
   EXPECT_EQ(all_entries(*a).size(), 1999u);
 }
 
+// A handle steps on from the entry it last returned without searching again,
+// but only while no writer (itself included) has changed the tree since.
+TEST(NtxIndex, SkippingFromTheLastPositionSeesEveryWrite) {
+  test::TempDir dir;
+  const std::string path = dir.file("K.NTX");
+  ASSERT_TRUE(NtxIndex::build(path, "K", 2, 0, {{"BB", 1}, {"DD", 2}, {"FF", 3}}));
+  auto a = open_ok(path);
+  auto b = open_ok(path);
+  const NtxEntry bb{"BB", 1}, cc{"CC", 4}, cd{"CD", 5}, dd{"DD", 2};
+  // Each change lands before the position, so a stale slot would be off by one.
+  ASSERT_EQ(a->first().value(), bb);
+  ASSERT_TRUE(b->insert({"AA", 8}));  // another handle
+  ASSERT_TRUE(b->insert(cc));
+  ASSERT_EQ(a->next(bb).value(), cc);
+  ASSERT_TRUE(a->insert({"CA", 7}));  // this handle's own change
+  ASSERT_TRUE(a->insert(cd));
+  ASSERT_EQ(a->next(cc).value(), cd);
+  ASSERT_TRUE(b->remove(cd));  // the entry a stands on goes
+  ASSERT_EQ(a->next(cd).value(), dd);
+  ASSERT_TRUE(b->insert({"CZ", 6}));
+  EXPECT_EQ(a->prev(dd).value(), (NtxEntry{"CZ", 6}));
+  // Asked from somewhere else than its position, it searches.
+  EXPECT_EQ(a->next(bb).value(), (NtxEntry{"CA", 7}));
+  EXPECT_EQ(a->prev({"FF", 3}).value(), dd);
+}
+
 TEST(NtxIndex, SharedAndExclusiveOpens) {
   test::TempDir dir;
   const std::string path = dir.file("X.NTX");
