@@ -330,34 +330,46 @@ std::uint64_t upper_word(std::uint64_t v) {
 }  // namespace
 
 bool DbfTable::pack_name(std::string_view name, PackedName& out) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  if (name.empty() || name.size() > 16) return false;
-  if (std::memchr(name.data(), 0, name.size())) return false;  // stored names hold no NUL
-  unsigned char b[16] = {};
-  std::memcpy(b, name.data(), name.size());
-  std::memcpy(&out.lo, b, 8);
-  std::memcpy(&out.hi, b + 8, 8);
+  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  }
+  if (name.empty() || name.size() > 15) return false;
+  // The bytes upper-cased, zero-filled, the length in the last byte (so a
+  // name with a NUL in it never equals a shorter one). Built in registers: a
+  // byte copy read back as words stalls the store forwarding.
+  auto load = [](const char* p, std::size_t n) {  // n <= 8 bytes, byte i at bits 8i
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+  };
+  const std::size_t n = name.size();
+  out.lo = load(name.data(), n < 8 ? n : 8);
+  out.hi = (n > 8 ? load(name.data() + 8, n - 8) : 0) | (static_cast<std::uint64_t>(n) << 56);
   out.lo = upper_word(out.lo);
   out.hi = upper_word(out.hi);
   return true;
 }
 
 namespace {
-std::size_t name_hash(std::uint64_t lo, std::uint64_t hi) {
-  std::uint64_t h = (lo ^ (hi * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+// The top bits of a multiplicative hash (the low bits of the first word are
+// the same for every name that starts alike, "USER...").
+std::size_t name_hash(std::uint64_t lo, std::uint64_t hi, int bits) {
+  const std::uint64_t h = (lo * 0x9E3779B97F4A7C15ULL) ^ (hi * 0xC2B2AE3D27D4EB4FULL);
+  return static_cast<std::size_t>((h ^ (h >> 32)) * 0xFF51AFD7ED558CCDULL >> (64 - bits));
 }
 }  // namespace
 
 void DbfTable::build_name_table() {
-  std::size_t size = 16;
-  while (size < fields_.size() * 2) size *= 2;
+  int bits = 4;
+  while ((std::size_t{1} << bits) < fields_.size() * 4) ++bits;
+  const std::size_t size = std::size_t{1} << bits;
+  name_bits_ = bits;
   packed_.assign(fields_.size(), PackedName{});
   name_slots_.assign(size, 0);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (!pack_name(fields_[i].def.name, packed_[i])) continue;
-    std::size_t at = name_hash(packed_[i].lo, packed_[i].hi) & (size - 1);
+    std::size_t at = name_hash(packed_[i].lo, packed_[i].hi, bits);
     bool dup = false;
     while (name_slots_[at] != 0) {
       if (packed_[name_slots_[at] - 1u] == packed_[i]) dup = true;  // the first of equal names wins
@@ -371,7 +383,7 @@ int DbfTable::field_index(std::string_view name) const {
   PackedName want;
   if (name_slots_.empty() || !pack_name(name, want)) return -1;
   const std::size_t mask = name_slots_.size() - 1;
-  for (std::size_t at = name_hash(want.lo, want.hi) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = name_hash(want.lo, want.hi, name_bits_);; at = (at + 1) & mask) {
     const std::uint16_t slot = name_slots_[at];
     if (slot == 0) return -1;
     if (packed_[slot - 1u] == want) return slot - 1;

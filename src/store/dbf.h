@@ -147,6 +147,7 @@ private:
   static bool pack_name(std::string_view name, PackedName& out);
   std::vector<PackedName> packed_;
   std::vector<std::uint16_t> name_slots_;
+  int name_bits_ = 0;
 
   File file_;
   std::string path_;

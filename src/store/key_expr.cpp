@@ -293,6 +293,23 @@ private:
 std::string xbase_str(double value, int width, int decimals) {
   if (width < 1) return {};
   if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
+  const auto w = static_cast<std::size_t>(width);
+  if (decimals == 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // A whole number without decimals, the usual case, without printf.
+    const bool negative = value < 0;  // -0 prints as "0"
+    auto mag = static_cast<std::uint64_t>(negative ? -value : value);
+    char digits[24];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag != 0);
+    if (negative) digits[n++] = '-';
+    if (n > w) return std::string(w, '*');
+    std::string out(w, ' ');
+    for (std::size_t i = 0; i < n; ++i) out[w - 1 - i] = digits[i];
+    return out;
+  }
   if (decimals <= 15) {
     const double scale = std::pow(10.0, decimals);
     if (std::fabs(value * scale) < 1e15) value = std::round(value * scale) / scale;

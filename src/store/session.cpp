@@ -514,9 +514,10 @@ int Session::field_count() const {
   return a.used() ? static_cast<int>(a.dbf->fields().size()) : 0;
 }
 
-FieldDef Session::field_def(int pos) const {
+const FieldDef& Session::field_def(int pos) const {
+  static const FieldDef none{"", FieldType::Character, 0, 0};
   const WorkArea& a = area();
-  if (!a.used() || pos < 1 || pos > field_count()) return {};
+  if (!a.used() || pos < 1 || pos > field_count()) return none;
   return a.dbf->fields()[static_cast<std::size_t>(pos - 1)].def;
 }
 
