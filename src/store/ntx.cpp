@@ -64,7 +64,7 @@ namespace {
 
 constexpr std::uint32_t kPage = 1024;
 constexpr std::size_t kMaxDepth = 32;       // a legal tree in a 4 GB file is far shallower
-constexpr std::size_t kCacheLimit = 256;    // pages kept between operations
+constexpr std::size_t kCacheLimit = 1024;   // pages kept between operations (1 MB of index)
 constexpr std::uint16_t kTypeClipper = 0x0006;
 constexpr std::uint16_t kTypeLargeFile = 0x0200;
 constexpr std::uint16_t kTypeCompound = 0x8000;
