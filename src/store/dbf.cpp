@@ -365,17 +365,13 @@ void DbfTable::build_name_table() {
   while ((std::size_t{1} << bits) < fields_.size() * 4) ++bits;
   const std::size_t size = std::size_t{1} << bits;
   name_bits_ = bits;
-  packed_.assign(fields_.size(), PackedName{});
-  name_slots_.assign(size, 0);
+  name_slots_.assign(size, NameSlot{});
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (!pack_name(fields_[i].def.name, packed_[i])) continue;
-    std::size_t at = name_hash(packed_[i].lo, packed_[i].hi, bits);
-    bool dup = false;
-    while (name_slots_[at] != 0) {
-      if (packed_[name_slots_[at] - 1u] == packed_[i]) dup = true;  // the first of equal names wins
-      at = (at + 1) & (size - 1);
-    }
-    if (!dup) name_slots_[at] = static_cast<std::uint16_t>(i + 1);
+    PackedName p;
+    if (!pack_name(fields_[i].def.name, p)) continue;
+    std::size_t at = name_hash(p.lo, p.hi, bits);
+    while (name_slots_[at].index >= 0 && !(name_slots_[at].name == p)) at = (at + 1) & (size - 1);
+    if (name_slots_[at].index < 0) name_slots_[at] = {p, static_cast<int>(i)};  // the first of equal names wins
   }
 }
 
@@ -384,9 +380,8 @@ int DbfTable::field_index(std::string_view name) const {
   if (name_slots_.empty() || !pack_name(name, want)) return -1;
   const std::size_t mask = name_slots_.size() - 1;
   for (std::size_t at = name_hash(want.lo, want.hi, name_bits_);; at = (at + 1) & mask) {
-    const std::uint16_t slot = name_slots_[at];
-    if (slot == 0) return -1;
-    if (packed_[slot - 1u] == want) return slot - 1;
+    const NameSlot& slot = name_slots_[at];
+    if (slot.index < 0 || slot.name == want) return slot.index;
   }
 }
 

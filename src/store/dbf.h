@@ -145,8 +145,11 @@ private:
     friend bool operator==(const PackedName&, const PackedName&) = default;
   };
   static bool pack_name(std::string_view name, PackedName& out);
-  std::vector<PackedName> packed_;
-  std::vector<std::uint16_t> name_slots_;
+  struct NameSlot {
+    PackedName name;
+    int index = -1;  // -1: empty
+  };
+  std::vector<NameSlot> name_slots_;
   int name_bits_ = 0;
 
   File file_;

@@ -96,12 +96,12 @@ struct Session::Impl {
 
   // --- index order --------------------------------------------------------------------
 
-  std::optional<NtxEntry> take(const Result<std::optional<NtxEntry>>& r) {
+  std::optional<NtxEntry> take(Result<std::optional<NtxEntry>>&& r) {
     if (!r) {
       last_error = r.error();
       return std::nullopt;
     }
-    return *r;
+    return std::move(r).value();
   }
 
   // From entry e on in direction dir, the first entry whose record is visible;
