@@ -210,7 +210,7 @@ struct NtxIndex::Impl {
   // when the header changed (a writer that grows the file always changes the
   // header) or when the caller is about to write.
   Status refresh(bool need_size) {
-    unsigned char b[12];
+    unsigned char b[12] = {};
     auto got = file.read_some_at(0, b, sizeof b);
     if (!got) return got.error();
     const Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
