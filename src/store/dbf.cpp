@@ -313,21 +313,76 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   t->header_len_ = hl;
   t->record_len_ = reclen;
   t->count_ = static_cast<std::uint32_t>(in_file);
+  t->build_name_table();
   return t;
 }
 
-int DbfTable::field_index(std::string_view name) const {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const std::string& have = fields_[i].def.name;  // stored upper case
-    if (have.size() != name.size()) continue;
-    std::size_t k = 0;
-    while (k < name.size() && up(name[k]) == have[k]) ++k;
-    if (k == name.size()) return static_cast<int>(i);
+namespace {
+// ASCII a-z to A-Z in each byte of a word; other bytes unchanged.
+std::uint64_t upper_word(std::uint64_t v) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t low7 = v & (0x7F * ones);
+  const std::uint64_t ge_a = low7 + (0x80 - 'a') * ones;      // high bit: byte >= 'a'
+  const std::uint64_t gt_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: byte > 'z'
+  const std::uint64_t lower = ge_a & ~gt_z & ~v & (0x80 * ones);
+  return v ^ (lower >> 2);
+}
+}  // namespace
+
+bool DbfTable::pack_name(std::string_view name, PackedName& out) {
+  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   }
-  return -1;
+  if (name.empty() || name.size() > 15) return false;
+  // The bytes upper-cased, zero-filled, the length in the last byte (so a
+  // name with a NUL in it never equals a shorter one). Built in registers: a
+  // byte copy read back as words stalls the store forwarding.
+  auto load = [](const char* p, std::size_t n) {  // n <= 8 bytes, byte i at bits 8i
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+  };
+  const std::size_t n = name.size();
+  out.lo = load(name.data(), n < 8 ? n : 8);
+  out.hi = (n > 8 ? load(name.data() + 8, n - 8) : 0) | (static_cast<std::uint64_t>(n) << 56);
+  out.lo = upper_word(out.lo);
+  out.hi = upper_word(out.hi);
+  return true;
+}
+
+namespace {
+// The top bits of a multiplicative hash (the low bits of the first word are
+// the same for every name that starts alike, "USER...").
+std::size_t name_hash(std::uint64_t lo, std::uint64_t hi, int bits) {
+  const std::uint64_t h = (lo * 0x9E3779B97F4A7C15ULL) ^ (hi * 0xC2B2AE3D27D4EB4FULL);
+  return static_cast<std::size_t>((h ^ (h >> 32)) * 0xFF51AFD7ED558CCDULL >> (64 - bits));
+}
+}  // namespace
+
+void DbfTable::build_name_table() {
+  int bits = 4;
+  while ((std::size_t{1} << bits) < fields_.size() * 4) ++bits;
+  const std::size_t size = std::size_t{1} << bits;
+  name_bits_ = bits;
+  name_slots_.assign(size, NameSlot{});
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    PackedName p;
+    if (!pack_name(fields_[i].def.name, p)) continue;
+    std::size_t at = name_hash(p.lo, p.hi, bits);
+    while (name_slots_[at].index >= 0 && !(name_slots_[at].name == p)) at = (at + 1) & (size - 1);
+    if (name_slots_[at].index < 0) name_slots_[at] = {p, static_cast<int>(i)};  // the first of equal names wins
+  }
+}
+
+int DbfTable::field_index(std::string_view name) const {
+  PackedName want;
+  if (name_slots_.empty() || !pack_name(name, want)) return -1;
+  const std::size_t mask = name_slots_.size() - 1;
+  for (std::size_t at = name_hash(want.lo, want.hi, name_bits_);; at = (at + 1) & mask) {
+    const NameSlot& slot = name_slots_[at];
+    if (slot.index < 0 || slot.name == want) return slot.index;
+  }
 }
 
 // --- records --------------------------------------------------------------------------

@@ -136,6 +136,21 @@ private:
   DbfTable() = default;
   Status write_header(std::uint32_t count);
   std::string header_bytes(std::uint32_t count) const;
+  void build_name_table();
+
+  // Field lookup by name: each name packed upper case into 16 bytes, in an
+  // open-addressing table of field index + 1 (0 = empty slot).
+  struct PackedName {
+    std::uint64_t lo = 0, hi = 0;
+    friend bool operator==(const PackedName&, const PackedName&) = default;
+  };
+  static bool pack_name(std::string_view name, PackedName& out);
+  struct NameSlot {
+    PackedName name;
+    int index = -1;  // -1: empty
+  };
+  std::vector<NameSlot> name_slots_;
+  int name_bits_ = 0;
 
   File file_;
   std::string path_;

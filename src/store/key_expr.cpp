@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "store/ntx.h"
 #include "util/text.h"
@@ -13,12 +14,6 @@ namespace {
 
 enum class Kind { Field, Literal, Number, Upper, Str, At, RecNo, Negate, Concat, Add };
 
-struct Value {
-  bool numeric = false;
-  std::string s;
-  double n = 0;
-};
-
 }  // namespace
 
 struct KeyExpr::Node {
@@ -27,40 +22,81 @@ struct KeyExpr::Node {
   int width = 0;     // characters of a text value; display width of a number
   int decimals = 0;  // of a number
   std::string text;  // literal
+  double value = 0;  // number
   std::uint32_t offset = 0;
   FieldType field_type = FieldType::Character;
   std::vector<std::unique_ptr<Node>> args;
 
-  Value eval(std::string_view rec, std::uint32_t recno) const {
-    Value v;
-    v.numeric = numeric;
+  bool uses_record() const {
+    if (kind == Kind::Field) return true;
+    for (const auto& a : args)
+      if (a->uses_record()) return true;
+    return false;
+  }
+
+  std::string_view field_bytes(std::string_view rec) const {
+    if (offset + static_cast<std::size_t>(width) <= rec.size()) return rec.substr(offset, static_cast<std::size_t>(width));
+    return {};
+  }
+
+  // A text value: writes exactly `width` bytes at out.
+  void write(std::string_view rec, std::uint32_t recno, char* out) const {
+    const auto w = static_cast<std::size_t>(width);
     switch (kind) {
       case Kind::Field: {
-        std::string_view bytes;
-        if (offset + static_cast<std::size_t>(width) <= rec.size()) bytes = rec.substr(offset, static_cast<std::size_t>(width));
-        if (numeric)
-          v.n = decode_n(bytes);
-        else
-          v.s = util::padr(bytes, static_cast<std::size_t>(width));
+        const std::string_view bytes = field_bytes(rec);
+        std::memcpy(out, bytes.data(), bytes.size());
+        std::memset(out + bytes.size(), ' ', w - bytes.size());
         break;
       }
-      case Kind::Literal: v.s = text; break;
-      case Kind::Number: v.n = std::strtod(text.c_str(), nullptr); break;
-      case Kind::Upper: v.s = util::upper(args[0]->eval(rec, recno).s); break;
-      case Kind::Str: v.s = xbase_str(args[0]->eval(rec, recno).n, width, decimals); break;
-      case Kind::At: {
-        const std::string needle = args[0]->eval(rec, recno).s;
-        const std::string hay = args[1]->eval(rec, recno).s;
-        const auto pos = needle.empty() ? std::string::npos : hay.find(needle);
-        v.n = pos == std::string::npos ? 0 : static_cast<double>(pos + 1);
+      case Kind::Literal: std::memcpy(out, text.data(), w); break;
+      case Kind::Upper:
+        args[0]->write(rec, recno, out);
+        for (std::size_t i = 0; i < w; ++i)
+          if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+        break;
+      case Kind::Str: {
+        const std::string t = xbase_str(args[0]->num(rec, recno), width, decimals);
+        std::memcpy(out, t.data(), w);
         break;
       }
-      case Kind::RecNo: v.n = recno; break;
-      case Kind::Negate: v.n = -args[0]->eval(rec, recno).n; break;
-      case Kind::Concat: v.s = args[0]->eval(rec, recno).s + args[1]->eval(rec, recno).s; break;
-      case Kind::Add: v.n = args[0]->eval(rec, recno).n + args[1]->eval(rec, recno).n; break;
+      case Kind::Concat:
+        args[0]->write(rec, recno, out);
+        args[1]->write(rec, recno, out + args[0]->width);
+        break;
+      default: std::memset(out, ' ', w); break;  // numbers are not text
     }
-    return v;
+  }
+
+  // A numeric value.
+  double num(std::string_view rec, std::uint32_t recno) const {
+    switch (kind) {
+      case Kind::Field: return decode_n(field_bytes(rec));
+      case Kind::Number: return value;
+      case Kind::At: {
+        char small[2][256];
+        std::string big[2];
+        char* buf[2];
+        for (int i = 0; i < 2; ++i) {
+          const auto w = static_cast<std::size_t>(args[i]->width);
+          if (w <= sizeof small[i]) {
+            buf[i] = small[i];
+          } else {
+            big[i].resize(w);
+            buf[i] = big[i].data();
+          }
+          args[i]->write(rec, recno, buf[i]);
+        }
+        const std::string_view needle(buf[0], static_cast<std::size_t>(args[0]->width));
+        const std::string_view hay(buf[1], static_cast<std::size_t>(args[1]->width));
+        const auto pos = needle.empty() ? std::string_view::npos : hay.find(needle);
+        return pos == std::string_view::npos ? 0 : static_cast<double>(pos + 1);
+      }
+      case Kind::RecNo: return recno;
+      case Kind::Negate: return -args[0]->num(rec, recno);
+      case Kind::Add: return args[0]->num(rec, recno) + args[1]->num(rec, recno);
+      default: return 0;  // text is not a number
+    }
   }
 };
 
@@ -174,6 +210,7 @@ private:
       }
       NodePtr n = node(Kind::Number, true, dec > 0 ? 10 + dec + 1 : 10, dec);
       n->text = std::string(s_.substr(start, pos_ - start));
+      n->value = std::strtod(n->text.c_str(), nullptr);
       return n;
     }
     if (c == '(') {
@@ -256,6 +293,23 @@ private:
 std::string xbase_str(double value, int width, int decimals) {
   if (width < 1) return {};
   if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
+  const auto w = static_cast<std::size_t>(width);
+  if (decimals == 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // A whole number without decimals, the usual case, without printf.
+    const bool negative = value < 0;  // -0 prints as "0"
+    auto mag = static_cast<std::uint64_t>(negative ? -value : value);
+    char digits[24];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag != 0);
+    if (negative) digits[n++] = '-';
+    if (n > w) return std::string(w, '*');
+    std::string out(w, ' ');
+    for (std::size_t i = 0; i < n; ++i) out[w - 1 - i] = digits[i];
+    return out;
+  }
   if (decimals <= 15) {
     const double scale = std::pow(10.0, decimals);
     if (std::fabs(value * scale) < 1e15) value = std::round(value * scale) / scale;
@@ -289,11 +343,22 @@ Result<KeyExpr> KeyExpr::compile(std::string_view text, const std::vector<DbfFie
   return k;
 }
 
+bool KeyExpr::uses_record() const { return root_ && root_->uses_record(); }
+
+void KeyExpr::eval_into(std::string_view record, std::uint32_t recno, char* out) const {
+  if (!root_) return;
+  if (numeric_) {
+    ntx_numeric_key_into(root_->num(record, recno), key_len_, key_dec_, out);
+    return;
+  }
+  root_->write(record, recno, out);
+}
+
 std::string KeyExpr::eval(std::string_view record, std::uint32_t recno) const {
   if (!root_) return {};
-  const Value v = root_->eval(record, recno);
-  if (numeric_) return ntx_numeric_key(v.n, key_len_, key_dec_);
-  return util::padr(v.s, static_cast<std::size_t>(key_len_));
+  std::string key(static_cast<std::size_t>(key_len_), ' ');
+  eval_into(record, recno, key.data());
+  return key;
 }
 
 }  // namespace tavlex::store

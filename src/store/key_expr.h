@@ -43,6 +43,10 @@ public:
 
   // The key of a record (record_len bytes, deleted flag first): key_len bytes.
   std::string eval(std::string_view record, std::uint32_t recno) const;
+  // The same written to out (key_len bytes).
+  void eval_into(std::string_view record, std::uint32_t recno, char* out) const;
+  // False when the key does not depend on the record's bytes (e.g. -RecNo()).
+  bool uses_record() const;
 
   struct Node;
 

@@ -64,7 +64,7 @@ namespace {
 
 constexpr std::uint32_t kPage = 1024;
 constexpr std::size_t kMaxDepth = 32;       // a legal tree in a 4 GB file is far shallower
-constexpr std::size_t kCacheLimit = 256;    // pages kept between operations
+constexpr std::size_t kCacheLimit = 1024;   // pages kept between operations (1 MB of index)
 constexpr std::uint16_t kTypeClipper = 0x0006;
 constexpr std::uint16_t kTypeLargeFile = 0x0200;
 constexpr std::uint16_t kTypeCompound = 0x8000;
@@ -160,6 +160,32 @@ struct NtxIndex::Impl {
   std::unordered_map<std::uint32_t, Page> cache;
   std::unordered_map<std::uint32_t, Page> dirty;
   bool header_dirty = false;
+  // The position of the entry last returned by a read, kept while the header
+  // shows no writer since (refresh and write_op drop it): next/prev from that
+  // entry step from here instead of searching from the root.
+  Path cursor;
+  std::optional<NtxEntry> cursor_at;
+
+  Result<std::optional<NtxEntry>> here_and_remember(const Path& path) {
+    auto e = here(path);
+    if (e && *e) {
+      cursor = path;
+      cursor_at = **e;
+    } else {
+      cursor_at.reset();
+    }
+    return e;
+  }
+
+  // Positions on `at`: from the cursor when it is there, else by a search.
+  Status find_from(Path& path, const NtxEntry& at, bool& found) {
+    if (cursor_at && cursor_at->recno == at.recno && cursor_at->key == at.key) {
+      path = cursor;
+      found = true;
+      return {};
+    }
+    return find_exact(path, at, found);
+  }
 
   Error damaged(const std::string& what) const {
     return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
@@ -179,22 +205,32 @@ struct NtxIndex::Impl {
     return {};
   }
 
-  // Re-reads bytes 0-11 under the index lock; drops the cached pages when
-  // another writer has been at work.
-  Status refresh() {
-    auto size = file.size();
-    if (!size) return size.error();
-    file_size = *size;
-    unsigned char b[12];
-    if (file_size < kPage) return damaged("file shorter than its header");
-    if (auto s = file.read_at(0, b, sizeof b); !s) return s;
-    Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
-    if (auto s = check_header(h); !s) {
+  // Re-reads bytes 0-11 under the index lock; drops the cached pages and the
+  // cursor when another writer has been at work. The file size is re-read
+  // when the header changed (a writer that grows the file always changes the
+  // header) or when the caller is about to write.
+  Status refresh(bool need_size) {
+    unsigned char b[12] = {};
+    auto got = file.read_some_at(0, b, sizeof b);
+    if (!got) return got.error();
+    const Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
+    const bool same = hdr_valid && *got == sizeof b && h == hdr;
+    if (!same) {
       hdr_valid = false;
       cache.clear();
-      return s;
+      cursor_at.reset();
     }
-    if (!hdr_valid || !(h == hdr) || cache.size() > kCacheLimit) cache.clear();
+    if (!same || need_size) {
+      auto size = file.size();
+      if (!size) return size.error();
+      file_size = *size;
+    }
+    if (file_size < kPage || *got < sizeof b) return damaged("file shorter than its header");
+    if (!same) {
+      if (auto s = check_header(h); !s) return s;
+    } else if (cache.size() > kCacheLimit) {
+      cache.clear();
+    }
     hdr = h;
     hdr_valid = true;
     return {};
@@ -209,7 +245,7 @@ struct NtxIndex::Impl {
     Status take(LockKind kind) {
       if (auto s = im_.file.lock(kLockBase, 1, kind); !s) return s;
       held_ = true;
-      return im_.refresh();
+      return im_.refresh(kind == LockKind::Exclusive);
     }
 
   private:
@@ -229,10 +265,12 @@ struct NtxIndex::Impl {
     Lock lock(*this);
     if (auto s = lock.take(LockKind::Exclusive); !s) return s;
     alloc_end = (file_size + kPage - 1) / kPage * kPage;
+    cursor_at.reset();  // the tree is about to change under it
     dirty.clear();
     header_dirty = false;
     Status s = f();
     if (s) s = commit();
+    if (s) file_size = std::max(file_size, alloc_end);  // pages appended by this cycle
     if (!s) {
       dirty.clear();
       cache.clear();
@@ -761,10 +799,12 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 
-  if (auto s = im.file.lock(kLockBase, 1, LockKind::Shared); !s) return s.error();
+  // One hold of the index lock: the header words and the file size (as every
+  // operation reads them), then the whole header block.
+  Impl::Lock lock(im);
+  if (auto s = lock.take(LockKind::Shared); !s) return s.error();
   unsigned char h[kPage];
   auto got = im.file.read_some_at(0, h, kPage);
-  im.file.unlock(kLockBase, 1);
   if (!got) return got.error();
   if (*got < kPage) return im.damaged("file shorter than its 1024-byte header");
 
@@ -784,23 +824,109 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   const auto* expr = reinterpret_cast<const char*>(h + 22);
   im.expression.assign(expr, strnlen(expr, kExprLen));
   im.half = static_cast<std::size_t>(im.max_keys) / 2;
-
-  Impl::Lock lock(im);
-  if (auto s = lock.take(LockKind::Shared); !s) return s.error();
   return ix;
 }
 
 Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
                        std::vector<NtxEntry> entries) {
+  std::string keys;
+  std::vector<std::uint32_t> recnos;
+  keys.reserve(entries.size() * static_cast<std::size_t>(key_len > 0 ? key_len : 0));
+  recnos.reserve(entries.size());
+  for (const NtxEntry& e : entries) {
+    if (key_len >= 1 && e.key.size() != static_cast<std::size_t>(key_len))
+      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for key length " +
+                                                std::to_string(key_len));
+    keys += e.key;
+    recnos.push_back(e.recno);
+  }
+  entries = {};
+  return build(path, key_expression, key_len, key_dec, keys, recnos);
+}
+
+namespace {
+
+// The order of the entries by key, equal keys in their given order. Input
+// already in order (or in strictly reverse order, as -RecNo() gives it) is
+// recognised in one pass.
+std::vector<std::uint32_t> sorted_order(const std::string& keys, std::size_t n, std::size_t key_len) {
+  std::vector<std::uint32_t> order(n);
+  const char* k = keys.data();
+  auto cmp = [&](std::size_t a, std::size_t b) { return std::memcmp(k + a * key_len, k + b * key_len, key_len); };
+  bool ascending = true, descending = true;
+  for (std::size_t i = 1; i < n && (ascending || descending); ++i) {
+    const int c = cmp(i - 1, i);
+    if (c > 0) ascending = false;
+    if (c <= 0) descending = false;
+  }
+  if (ascending || descending) {
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(ascending ? i : n - 1 - i);
+    return order;
+  }
+  // Most significant byte first radix sort: each pass distributes a bucket
+  // by one key byte, keeping the order within each byte value (so equal keys
+  // keep their given order); small buckets are finished by insertion sort.
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> tmp(n);
+  struct Job {
+    std::size_t from, n, depth;
+  };
+  std::vector<Job> jobs{{0, n, 0}};
+  auto byte_at = [&](std::uint32_t e, std::size_t d) { return static_cast<unsigned char>(k[e * key_len + d]); };
+  while (!jobs.empty()) {
+    Job j = jobs.back();
+    jobs.pop_back();
+    std::uint32_t* a = order.data() + j.from;
+    if (j.n < 32) {
+      for (std::size_t i = 1; i < j.n; ++i) {
+        const std::uint32_t e = a[i];
+        std::size_t m = i;
+        while (m > 0 && std::memcmp(k + a[m - 1] * key_len + j.depth, k + e * key_len + j.depth,
+                                    key_len - j.depth) > 0) {
+          a[m] = a[m - 1];
+          --m;
+        }
+        a[m] = e;
+      }
+      continue;
+    }
+    if (j.depth >= key_len) continue;  // all equal, already in their given order
+    std::size_t count[256] = {};
+    for (std::size_t i = 0; i < j.n; ++i) ++count[byte_at(a[i], j.depth)];
+    std::size_t start[256];
+    std::size_t sum = 0;
+    bool one_bucket = false;
+    for (int b = 0; b < 256; ++b) {
+      if (count[b] == j.n) one_bucket = true;
+      start[b] = sum;
+      sum += count[b];
+    }
+    if (!one_bucket) {
+      std::size_t fill[256];
+      std::memcpy(fill, start, sizeof fill);
+      for (std::size_t i = 0; i < j.n; ++i) tmp[fill[byte_at(a[i], j.depth)]++] = a[i];
+      std::memcpy(a, tmp.data(), j.n * sizeof *a);
+    }
+    for (int b = 0; b < 256; ++b)
+      if (count[b] > 1) jobs.push_back({j.from + start[b], count[b], j.depth + 1});
+  }
+  return order;
+}
+
+}  // namespace
+
+Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
+                       const std::string& keys, const std::vector<std::uint32_t>& recnos) {
   if (key_len < 1 || key_len > 256) return make_error(ErrorCode::Invalid, "key length outside 1..256");
   if (key_dec < 0 || key_dec >= key_len) return make_error(ErrorCode::Invalid, "key decimals outside the key");
   if (key_expression.empty() || key_expression.size() >= kExprLen ||
       static_cast<unsigned char>(key_expression[0]) < 0x20)
     return make_error(ErrorCode::Invalid, "key expression must be 1..255 characters");
-  for (const NtxEntry& e : entries)
-    if (e.key.size() != static_cast<std::size_t>(key_len))
-      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for key length " +
-                                                std::to_string(key_len));
+  const auto klen = static_cast<std::size_t>(key_len);
+  if (keys.size() != recnos.size() * klen)
+    return make_error(ErrorCode::Invalid, std::to_string(keys.size()) + " key bytes for " +
+                                              std::to_string(recnos.size()) + " keys of length " +
+                                              std::to_string(key_len));
 
   auto f = file_exists(path) ? File::open(path) : File::create(path);
   if (!f) return f.error();
@@ -817,11 +943,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   } unlock{file};
   if (auto s = file.truncate(0); !s) return s;
 
-  std::vector<std::uint32_t> order(entries.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(entries[a].key.data(), entries[b].key.data(), static_cast<std::size_t>(key_len)) < 0;
-  });
+  std::vector<std::uint32_t> order = sorted_order(keys, recnos.size(), klen);
 
   const int max_keys = harbour_max_keys(key_len);
   const std::size_t item_size = static_cast<std::size_t>(key_len) + 8;
@@ -841,7 +963,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     out.clear();
     return {};
   };
-  auto emit = [&](const std::uint32_t* keys, std::size_t n, const std::uint32_t* children) -> Result<std::uint32_t> {
+  auto emit = [&](const std::uint32_t* sel, std::size_t n, const std::uint32_t* children) -> Result<std::uint32_t> {
     if (next_off + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Invalid, "too many entries for one index");
     const std::size_t at = out.size();
     out.resize(at + kPage, 0);
@@ -851,8 +973,8 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char* it = buf + base + i * item_size;
       put32(it, children ? children[i] : 0);
-      put32(it + 4, entries[keys[i]].recno);
-      std::memcpy(it + 8, entries[keys[i]].key.data(), static_cast<std::size_t>(key_len));
+      put32(it + 4, recnos[sel[i]]);
+      std::memcpy(it + 8, keys.data() + static_cast<std::size_t>(sel[i]) * klen, klen);
     }
     put32(buf + base + n * item_size, children ? children[n] : 0);
     const auto off = static_cast<std::uint32_t>(next_off);
@@ -862,15 +984,15 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     return off;
   };
 
-  std::vector<std::uint32_t> keys = std::move(order);
+  std::vector<std::uint32_t> level = std::move(order);
   std::vector<std::uint32_t> children;  // empty at the leaf level
   std::uint32_t root = 0;
   for (;;) {
-    const std::size_t k = keys.size();
+    const std::size_t k = level.size();
     const std::size_t slots = k + 1;
     const std::size_t pages = (slots + static_cast<std::size_t>(max_keys)) / (static_cast<std::size_t>(max_keys) + 1);
     if (pages <= 1) {
-      auto off = emit(keys.data(), k, children.empty() ? nullptr : children.data());
+      auto off = emit(level.data(), k, children.empty() ? nullptr : children.data());
       if (!off) return off.error();
       root = *off;
       break;
@@ -881,14 +1003,14 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     std::size_t ki = 0, ci = 0;
     for (std::size_t j = 0; j < pages; ++j) {
       const std::size_t n = slots / pages + (j < slots % pages ? 1 : 0) - 1;
-      auto off = emit(keys.data() + ki, n, children.empty() ? nullptr : children.data() + ci);
+      auto off = emit(level.data() + ki, n, children.empty() ? nullptr : children.data() + ci);
       if (!off) return off.error();
       up_children.push_back(*off);
       ki += n;
       ci += n + 1;
-      if (j + 1 < pages) up_keys.push_back(keys[ki++]);
+      if (j + 1 < pages) up_keys.push_back(level[ki++]);
     }
-    keys = std::move(up_keys);
+    level = std::move(up_keys);
     children = std::move(up_children);
   }
   if (auto s = flush(); !s) return s;
@@ -918,7 +1040,7 @@ Result<std::optional<NtxEntry>> NtxIndex::seek(std::string_view key) {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     if (auto s = im.seek(path, key); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -927,7 +1049,7 @@ Result<std::optional<NtxEntry>> NtxIndex::first() {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     if (auto s = im.descend_edge(path, im.hdr.root, true); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -936,7 +1058,7 @@ Result<std::optional<NtxEntry>> NtxIndex::last() {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     if (auto s = im.descend_edge(path, im.hdr.root, false); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -946,10 +1068,10 @@ Result<std::optional<NtxEntry>> NtxIndex::next(const NtxEntry& at) {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     bool found = false;
-    if (auto s = im.find_exact(path, at, found); !s) return s.error();
+    if (auto s = im.find_from(path, at, found); !s) return s.error();
     if (found)
       if (auto s = im.step_next(path); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -959,9 +1081,9 @@ Result<std::optional<NtxEntry>> NtxIndex::prev(const NtxEntry& at) {
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
     Path path;
     bool found = false;
-    if (auto s = im.find_exact(path, at, found); !s) return s.error();
+    if (auto s = im.find_from(path, at, found); !s) return s.error();
     if (auto s = im.step_prev(path); !s) return s.error();
-    return im.here(path);
+    return im.here_and_remember(path);
   });
 }
 
@@ -994,29 +1116,65 @@ Status NtxIndex::verify(const std::function<void(const NtxEntry&)>& each) {
 
 Status NtxIndex::sync() { return impl_->file.sync(); }
 
-std::string ntx_numeric_key(double value, int len, int dec) {
-  if (len <= 0) return {};
+void ntx_numeric_key_into(double value, int len, int dec, char* out) {
+  if (len <= 0) return;
   if (dec < 0) dec = 0;
-  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(len), '*');
-  const int need = std::snprintf(nullptr, 0, "%*.*f", len, dec, value);
-  if (need < 0 || need > len) return std::string(static_cast<std::size_t>(len), '*');
-  std::string s(static_cast<std::size_t>(need) + 1, '\0');
-  std::snprintf(s.data(), s.size(), "%*.*f", len, dec, value);
-  s.resize(static_cast<std::size_t>(need));
+  const auto ulen = static_cast<std::size_t>(len);
+  // Whole numbers without decimals, the usual case (RecNo() and its negation),
+  // without going through printf: the digits zero-filled, the sign's place a 0.
+  if (dec == 0 && std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    const bool negative = std::signbit(value);  // -0 prints as "-0" too
+    auto mag = static_cast<std::uint64_t>(negative ? -value : value);
+    char digits[20];
+    std::size_t nd = 0;
+    do {
+      digits[nd++] = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag != 0);
+    if (nd + (negative ? 1 : 0) > ulen) {
+      std::memset(out, '*', ulen);
+      return;
+    }
+    std::memset(out, '0', ulen - nd);
+    for (std::size_t i = 0; i < nd; ++i) out[ulen - 1 - i] = digits[i];
+    const bool nonzero = nd > 1 || digits[0] != '0';
+    if (negative && nonzero)
+      for (std::size_t i = 0; i < ulen; ++i) out[i] = static_cast<char>(0x5C - out[i]);
+    return;
+  }
+  if (!std::isfinite(value)) {
+    std::memset(out, '*', ulen);
+    return;
+  }
+  char buf[512];
+  const int need = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, value);
+  if (need < 0 || need > len || static_cast<std::size_t>(need) >= sizeof buf) {
+    std::memset(out, '*', ulen);
+    return;
+  }
+  std::string_view s(buf, static_cast<std::size_t>(need));
   bool negative = false;
   bool nonzero = false;
-  for (char& c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
     if (c == ' ') c = '0';
     if (c == '-') {
       negative = true;
       c = '0';
     }
     if (c >= '1' && c <= '9') nonzero = true;
+    out[i] = c;
   }
   if (negative && nonzero)
-    for (char& c : s)
-      if (c >= '0' && c <= '9') c = static_cast<char>(0x5C - c);
-  return s;
+    for (std::size_t i = 0; i < ulen; ++i)
+      if (out[i] >= '0' && out[i] <= '9') out[i] = static_cast<char>(0x5C - out[i]);
+}
+
+std::string ntx_numeric_key(double value, int len, int dec) {
+  if (len <= 0) return {};
+  std::string key(static_cast<std::size_t>(len), ' ');
+  ntx_numeric_key_into(value, len, dec, key.data());
+  return key;
 }
 
 }  // namespace tavlex::store

@@ -48,6 +48,10 @@ public:
   // header and one empty root page.
   static Status build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
                       std::vector<NtxEntry> entries);
+  // The same from keys laid end to end (key_len bytes each, keys.size() ==
+  // recnos.size() * key_len) with the record number of each.
+  static Status build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
+                      const std::string& keys, const std::vector<std::uint32_t>& recnos);
 
   const std::string& key_expression() const;  // as stored in the header
   int key_len() const;
@@ -88,5 +92,7 @@ private:
 // The NTX numeric-string form of a number for a key of length `len` with `dec`
 // decimals (negative numbers map each digit c to 0x5C - c), e.g. -RecNo().
 std::string ntx_numeric_key(double value, int len, int dec);
+// The same written to out (len bytes).
+void ntx_numeric_key_into(double value, int len, int dec, char* out);
 
 }  // namespace tavlex::store

@@ -13,7 +13,7 @@ namespace tavlex::store {
 
 namespace {
 constexpr int kAreas = 250;
-constexpr std::uint32_t kChunk = 512;  // records read at a time by whole-table passes
+constexpr std::uint32_t kChunk = 1024;  // records read at a time by whole-table passes
 }  // namespace
 
 struct Session::Impl {
@@ -70,14 +70,12 @@ struct Session::Impl {
 
   // Reads record n into the buffer; eof when it is not there.
   bool load(WorkArea& a, std::uint32_t n) {
-    std::string rec;
-    if (auto s = a.dbf->read_record(n, rec); !s) {
+    if (auto s = a.dbf->read_record(n, a.orig); !s) {
       if (s.error().code != ErrorCode::NotFound) last_error = s.error();
       set_eof(a);
       return false;
     }
-    a.rec = rec;
-    a.orig = std::move(rec);
+    a.rec = a.orig;  // reuses the buffer
     a.recno = n;
     a.dirty = a.appended = false;
     a.eof = false;
@@ -98,12 +96,12 @@ struct Session::Impl {
 
   // --- index order --------------------------------------------------------------------
 
-  std::optional<NtxEntry> take(const Result<std::optional<NtxEntry>>& r) {
+  std::optional<NtxEntry> take(Result<std::optional<NtxEntry>>&& r) {
     if (!r) {
       last_error = r.error();
       return std::nullopt;
     }
-    return *r;
+    return std::move(r).value();
   }
 
   // From entry e on in direction dir, the first entry whose record is visible;
@@ -516,9 +514,10 @@ int Session::field_count() const {
   return a.used() ? static_cast<int>(a.dbf->fields().size()) : 0;
 }
 
-FieldDef Session::field_def(int pos) const {
+const FieldDef& Session::field_def(int pos) const {
+  static const FieldDef none{"", FieldType::Character, 0, 0};
   const WorkArea& a = area();
-  if (!a.used() || pos < 1 || pos > field_count()) return {};
+  if (!a.used() || pos < 1 || pos > field_count()) return none;
   return a.dbf->fields()[static_cast<std::size_t>(pos - 1)].def;
 }
 
@@ -614,23 +613,42 @@ Status Session::create_table(const std::string& path, const std::vector<FieldDef
 
 namespace {
 
-// Every record's key, in record order, read a chunk at a time.
-Result<std::vector<NtxEntry>> all_keys(DbfTable& t, const KeyExpr& expr, const RecordCallback& per_record) {
+// Every record's key, in record order, laid end to end, read a chunk at a
+// time; a key that does not depend on the record's bytes (-RecNo()) needs
+// only the record count.
+struct Keys {
+  std::string bytes;
+  std::vector<std::uint32_t> recnos;
+};
+
+Result<Keys> all_keys(DbfTable& t, const KeyExpr& expr, const RecordCallback& per_record) {
   auto count = t.record_count();
   if (!count) return count.error();
-  std::vector<NtxEntry> entries;
-  entries.reserve(*count);
+  const auto klen = static_cast<std::size_t>(expr.key_len());
+  Keys k;
+  k.bytes.resize(static_cast<std::size_t>(*count) * klen);
+  k.recnos.resize(*count);
+  char* out = k.bytes.data();
+  if (!expr.uses_record()) {
+    for (std::uint32_t r = 1; r <= *count; ++r, out += klen) {
+      expr.eval_into({}, r, out);
+      k.recnos[r - 1] = r;
+      if (per_record) per_record(r);
+    }
+    return k;
+  }
   std::string buf;
   for (std::uint32_t first = 1; first <= *count; first += kChunk) {
     const std::uint32_t n = std::min(kChunk, *count - first + 1);
     if (auto s = t.read_records(first, n, buf); !s) return s.error();
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t i = 0; i < n; ++i, out += klen) {
       const std::string_view rec(buf.data() + static_cast<std::size_t>(i) * t.record_len(), t.record_len());
-      entries.push_back({expr.eval(rec, first + i), first + i});
+      expr.eval_into(rec, first + i, out);
+      k.recnos[first + i - 1] = first + i;
       if (per_record) per_record(first + i);
     }
   }
-  return entries;
+  return k;
 }
 
 Status rebuild(DbfTable& t, Order& o, const RecordCallback& per_record) {
@@ -638,7 +656,7 @@ Status rebuild(DbfTable& t, Order& o, const RecordCallback& per_record) {
   if (!entries) return entries.error();
   const std::string text = o.ntx->key_expression();
   o.ntx.reset();
-  Status built = NtxIndex::build(o.path, text, o.expr.key_len(), o.expr.key_dec(), std::move(*entries));
+  Status built = NtxIndex::build(o.path, text, o.expr.key_len(), o.expr.key_dec(), entries->bytes, entries->recnos);
   auto reopened = NtxIndex::open(o.path, t.exclusive() ? NtxOpen::Exclusive : NtxOpen::Shared);
   if (!reopened) return built ? Status(reopened.error()) : built;
   o.ntx = std::move(*reopened);
@@ -665,7 +683,7 @@ Status Session::index_on(const std::string& key_expression, const std::string& n
   }
   auto entries = all_keys(*a.dbf, *expr, per_record);
   if (!entries) return entries.error();
-  return NtxIndex::build(ntx_path, key_expression, expr->key_len(), expr->key_dec(), std::move(*entries));
+  return NtxIndex::build(ntx_path, key_expression, expr->key_len(), expr->key_dec(), entries->bytes, entries->recnos);
 }
 
 Status Session::pack(const RecordCallback& per_record) {

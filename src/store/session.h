@@ -112,7 +112,7 @@ public:
   // --- fields (by name, case-insensitive) -------------------------------------------------
   int field_pos(std::string_view name) const;  // 1-based; 0 when there is no such field
   int field_count() const;
-  FieldDef field_def(int pos) const;           // 1-based
+  const FieldDef& field_def(int pos) const;    // 1-based; an empty definition when out of range
   std::string get_c(std::string_view name) const;   // the stored text, blanks kept
   double get_n(std::string_view name) const;        // blank reads as 0
   bool get_l(std::string_view name) const;          // T t Y y are true

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -123,11 +124,32 @@ TEST(DbfTable, CreatesTheBoardTablesAsDbaseThreeFiles) {
       EXPECT_EQ(got.decimals, fields[i].decimals);
       EXPECT_EQ(t->fields()[i].offset, reclen);
       reclen += static_cast<std::uint32_t>(fields[i].width);
+      std::string lower = fields[i].name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(t->field_index(fields[i].name), static_cast<int>(i));
+      EXPECT_EQ(t->field_index(" " + lower + "  "), static_cast<int>(i));
     }
     EXPECT_EQ(t->header_len(), hl);
     EXPECT_EQ(t->record_len(), reclen);
     EXPECT_EQ(t->cached_count(), 0u);
   }
+}
+
+TEST(DbfTable, FieldLookupByNameMissesWhatIsNotAName) {
+  test::TempDir dir;
+  const std::string path = dir.file("F.DBF");
+  ASSERT_TRUE(DbfTable::create(path, {{"NAME", C, 4}, {"NAME_LONG1", C, 2}, {"N2", N, 3}}).ok());
+  auto t = open_ok(path);
+  ASSERT_TRUE(t);
+  const struct {
+    std::string name;
+    int index;
+  } cases[] = {
+      {"name", 0},         {"Name_Long1", 1}, {"n2", 2},          {"NAM", -1},          {"NAMEX", -1},
+      {"NAME_LONG1X", -1}, {"", -1},          {"   ", -1},        {std::string("NAME\0", 5), -1},
+      {"NA ME", -1},       {"N2 ", 2},        {"NAME_LONG1234567", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(t->field_index(c.name), c.index) << c.name;
 }
 
 TEST(DbfTable, RejectsBadFieldDefinitions) {

@@ -75,6 +75,19 @@ TEST(KeyExpr, NumericFieldKeysUseTheFieldsWidth) {
   EXPECT_EQ(k->key_dec(), 2);
 }
 
+TEST(KeyExpr, StrRightAlignsRoundsAndStarsWhatDoesNotFit) {
+  const struct {
+    double value;
+    int width, dec;
+    const char* text;
+  } cases[] = {
+      {5, 3, 0, "  5"},    {-5, 3, 0, " -5"},   {-0.0, 2, 0, " 0"},      {123, 2, 0, "**"},
+      {-12, 2, 0, "**"},   {-12, 3, 0, "-12"},  {2.5, 3, 0, "  3"},      {-2.5, 3, 0, " -3"},
+      {1.25, 5, 1, "  1.3"}, {7, 6, 2, "  7.00"}, {1e300, 4, 0, "****"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xbase_str(c.value, c.width, c.dec), c.text) << c.value;
+}
+
 TEST(KeyExpr, AnythingElseIsUnsupported) {
   const auto user = layout(user_fields());
   for (const char* text : {"", "trim(USERNAME)", "NOSUCHFIELD", "upper(USERNAME", "upper(USERNAME))",

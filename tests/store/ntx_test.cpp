@@ -175,6 +175,36 @@ TEST(NtxIndex, EqualKeysStayInInsertionOrder) {
   EXPECT_EQ(ix->prev({"AB", 4}).value()->recno, 8u);
 }
 
+// Input already in key order, or in reverse, is taken as it is, but only when
+// that keeps equal keys in their given order.
+TEST(NtxIndex, BuildKeepsEqualKeysInOrderWhateverTheInputOrder) {
+  test::TempDir dir;
+  const std::string path = dir.file("O.NTX");
+  const struct {
+    std::vector<NtxEntry> in;
+    std::vector<std::uint32_t> recnos;
+  } cases[] = {
+      {{{"A", 1}, {"B", 2}, {"B", 3}, {"C", 4}}, {1, 2, 3, 4}},
+      {{{"C", 1}, {"B", 2}, {"A", 3}}, {3, 2, 1}},
+      {{{"C", 1}, {"B", 2}, {"B", 3}, {"A", 4}}, {4, 2, 3, 1}},
+      {{{"B", 1}, {"B", 2}, {"B", 3}}, {1, 2, 3}},
+      {{{"B", 1}, {"A", 2}, {"B", 3}, {"A", 4}}, {2, 4, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(NtxIndex::build(path, "K", 1, 0, c.in));
+    auto ix = open_ok(path);
+    std::vector<std::uint32_t> got;
+    for (const auto& e : all_entries(*ix)) got.push_back(e.recno);
+    EXPECT_EQ(got, c.recnos);
+  }
+  // Long keys equal in their first 8 bytes sort on the rest.
+  std::vector<NtxEntry> longs{{"PREFIX00B", 1}, {"PREFIX00A", 2}, {"PREFIX00B", 3}, {"PREFIX00A", 4}};
+  ASSERT_TRUE(NtxIndex::build(path, "K", 9, 0, longs));
+  std::vector<std::uint32_t> got;
+  for (const auto& e : all_entries(*open_ok(path))) got.push_back(e.recno);
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{2, 4, 1, 3}));
+}
+
 // Random inserts and removals, checked against the model after every batch.
 // Key length 256 gives two keys a page and deep trees; 40 gives 18.
 class NtxChanges : public ::testing::TestWithParam<int> {};
@@ -263,6 +293,9 @@ TEST(NtxNumericKey, ClipperEncoding) {
       {5, 10, 0, "0000000005"},  {0, 10, 0, "0000000000"},   {-1, 10, 0, ",,,,,,,,,+"},
       {-5, 10, 0, ",,,,,,,,,'"}, {-12, 10, 0, ",,,,,,,,+*"}, {-999999999, 10, 0, ",#########"},
       {1.5, 6, 2, "001.50"},     {-1.5, 6, 2, ",,+.',"},     {12345, 4, 0, "****"},
+      // the edges of whole numbers: the sign takes a place, -0 prints as "-0"
+      {9999999999.0, 10, 0, "9999999999"}, {-1000000000, 10, 0, "**********"}, {-0.0, 1, 0, "*"},
+      {-0.0, 3, 0, "000"},                  {2.5, 3, 0, "002"},                 {-7, 2, 0, ",%"},
   };
   for (const auto& c : cases) EXPECT_EQ(ntx_numeric_key(c.value, c.len, c.dec), c.key) << c.value;
 }
@@ -304,6 +337,32 @@ TEST(NtxIndex, SecondHandleSeesChangesThroughTheVersionCounter) {
   ASSERT_TRUE(b->remove(recno_entry(5000)));
   EXPECT_EQ(a->first().value()->recno, 2099u);
   EXPECT_EQ(all_entries(*a).size(), 1999u);
+}
+
+// A handle steps on from the entry it last returned without searching again,
+// but only while no writer (itself included) has changed the tree since.
+TEST(NtxIndex, SkippingFromTheLastPositionSeesEveryWrite) {
+  test::TempDir dir;
+  const std::string path = dir.file("K.NTX");
+  ASSERT_TRUE(NtxIndex::build(path, "K", 2, 0, {{"BB", 1}, {"DD", 2}, {"FF", 3}}));
+  auto a = open_ok(path);
+  auto b = open_ok(path);
+  const NtxEntry bb{"BB", 1}, cc{"CC", 4}, cd{"CD", 5}, dd{"DD", 2};
+  // Each change lands before the position, so a stale slot would be off by one.
+  ASSERT_EQ(a->first().value(), bb);
+  ASSERT_TRUE(b->insert({"AA", 8}));  // another handle
+  ASSERT_TRUE(b->insert(cc));
+  ASSERT_EQ(a->next(bb).value(), cc);
+  ASSERT_TRUE(a->insert({"CA", 7}));  // this handle's own change
+  ASSERT_TRUE(a->insert(cd));
+  ASSERT_EQ(a->next(cc).value(), cd);
+  ASSERT_TRUE(b->remove(cd));  // the entry a stands on goes
+  ASSERT_EQ(a->next(cd).value(), dd);
+  ASSERT_TRUE(b->insert({"CZ", 6}));
+  EXPECT_EQ(a->prev(dd).value(), (NtxEntry{"CZ", 6}));
+  // Asked from somewhere else than its position, it searches.
+  EXPECT_EQ(a->next(bb).value(), (NtxEntry{"CA", 7}));
+  EXPECT_EQ(a->prev({"FF", 3}).value(), dd);
 }
 
 TEST(NtxIndex, SharedAndExclusiveOpens) {
