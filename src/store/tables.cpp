@@ -143,7 +143,11 @@ std::string user_status_key(const std::string& status, const std::string& name) 
     const auto pos = oui.find(status[0]);
     if (pos != std::string::npos) digit = static_cast<char>('1' + pos);
   }
-  return std::string(1, digit) + user_name_key(name);
+  std::string key;
+  key.reserve(65);
+  key.push_back(digit);
+  key.append(user_name_key(name));
+  return key;
 }
 
 }  // namespace tavlex::store
