@@ -61,7 +61,8 @@ public:
   Result<std::optional<NtxEntry>> last();
   // The entry after / before `at` (which must be in the index) in key order.
   // When `at` is no longer in the index (another process removed it), the
-  // neighbour of where it would be.
+  // neighbour of where it would be: after any entries with an equal key, as
+  // insert would put it.
   Result<std::optional<NtxEntry>> next(const NtxEntry& at);
   Result<std::optional<NtxEntry>> prev(const NtxEntry& at);
 

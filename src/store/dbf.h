@@ -1,0 +1,152 @@
+// The .DBF record file (dBASE III, as Clipper writes it): header, field
+// descriptors, fixed-length records with a deleted flag, field encoding, and
+// the Clipper lock scheme for records, the whole file, appends and the
+// emulated shared/exclusive open. The work areas sit on top of this layer.
+//
+// File header (32 bytes, little-endian):
+//
+//   Off  Size  Field
+//   0    1     version: 0x03 (dBASE III without memo)
+//   1    3     last update: year - 1900, month, day
+//   4    4     record count (kept correct; the count in use comes from the
+//              file size: (size - header length) / record length)
+//   8    2     header length = offset of record 1 = 32 + 32 * fields + 1
+//   10   2     record length = 1 (deleted flag) + sum of the field widths
+//   12   20    reserved, zero
+//
+// Field descriptor (32 bytes each from offset 32, then 0x0D):
+//
+//   Off  Size  Field
+//   0    11    name, ASCII, NUL-padded (10 characters at most)
+//   11   1     type: C, N, L or D
+//   12   4     data address, zero
+//   16   1     width (for C the low byte)
+//   17   1     decimals for N; for C the high byte of the width
+//   18   14    reserved, zero
+//
+// Records follow the header back to back: byte 0 is the deleted flag (' ' live,
+// '*' deleted), then the fields in descriptor order. A 0x1A end mark follows the
+// last record; readers tolerate it missing.
+//
+// Locks (byte ranges, open-file-description locks, see file.h): record n at
+// kLockBase + n; the file lock over kFileLockLength bytes from kFileLockStart;
+// the header/append lock at kLockBase; a read lock (shared open) or write lock
+// (exclusive open) on kShareLockPos, held while the table is open. In shared
+// use the header lock also brackets every record write (exclusive) and every
+// read of a record another workstation may be writing (shared), so a reader
+// never sees half a record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/file.h"
+#include "store/session.h"
+#include "util/date.h"
+#include "util/result.h"
+
+namespace tavlex::store {
+
+inline constexpr std::size_t kDbfHeaderSize = 32;
+inline constexpr std::size_t kDbfFieldSize = 32;
+inline constexpr char kDbfTerminator = 0x0D;
+inline constexpr char kDbfEndMark = 0x1A;
+inline constexpr std::uint8_t kDbfVersion = 0x03;
+
+// A field with its place in the record (offset counts the deleted flag).
+struct DbfField {
+  FieldDef def;
+  std::uint32_t offset = 0;
+};
+
+// Field value encoding: each returns exactly def.width bytes.
+std::string encode_c(const FieldDef& def, std::string_view value);  // cut or blank-padded
+Result<std::string> encode_n(const FieldDef& def, double value);   // Invalid when too wide
+std::string encode_l(bool value);
+std::string encode_d(const util::Date& value);
+double decode_n(std::string_view bytes);  // blank or unreadable reads as 0
+bool decode_l(std::string_view bytes);    // T t Y y are true
+util::Date decode_d(std::string_view bytes);
+
+class DbfTable {
+public:
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  // Writes a new empty table: header, descriptors, 0x0D, 0x1A. Fails when the
+  // file exists or a field is not valid (name, type, width, decimals).
+  static Status create(const std::string& path, const std::vector<FieldDef>& fields);
+
+  // Opens a table, reading only the header and the descriptors. InUse when the
+  // emulated share mode conflicts with another open; Corrupt, naming the fault,
+  // when the header disagrees with itself or the file.
+  static Result<std::unique_ptr<DbfTable>> open(const std::string& path, OpenMode mode);
+
+  const std::string& path() const { return path_; }
+  bool exclusive() const { return mode_ == OpenMode::Exclusive; }
+  const std::vector<DbfField>& fields() const { return fields_; }
+  int field_index(std::string_view name) const;  // 0-based, -1 when absent
+  std::uint32_t header_len() const { return header_len_; }
+  std::uint32_t record_len() const { return record_len_; }
+  std::string blank_record() const { return std::string(record_len_, ' '); }
+
+  // The record count from the file size, read under the header lock.
+  Result<std::uint32_t> record_count();
+  std::uint32_t cached_count() const { return count_; }
+
+  // Reads record n (1-based) into `out` (record_len bytes). Corrupt when the
+  // file ends inside it; NotFound past the last record.
+  Status read_record(std::uint32_t n, std::string& out);
+  // Writes record n; refused (Locked) unless this handle holds its lock, the
+  // file lock, or the table is open exclusively.
+  Status write_record(std::uint32_t n, std::string_view rec);
+  // Appends a record: header lock, count from the file size, lock the new
+  // record, write it with the end mark, rewrite the header, release the header
+  // lock. The new record stays locked. Returns its number; Locked when another
+  // workstation holds the new record's byte (its file lock).
+  Result<std::uint32_t> append(std::string_view rec);
+
+  bool can_write(std::uint32_t n) const;
+  bool lock_record(std::uint32_t n);  // one try, no wait
+  bool is_record_locked(std::uint32_t n) const { return flocked_ || locked_.count(n) != 0; }
+  void unlock_record(std::uint32_t n);
+  bool lock_file();  // one try, no wait; takes over the record locks it covers
+  bool file_locked() const { return flocked_; }
+  void unlock_all();
+
+  // Exclusive use only: keeps the records for which `keep` is true, writing
+  // them to a temporary file in the same directory that replaces the table
+  // atomically. `each` is called once per record read.
+  Status pack(const std::function<bool(std::uint32_t, std::string_view)>& keep,
+              const std::function<void(std::uint32_t)>& each);
+  // Exclusive use only: removes every record.
+  Status zap();
+  // Reads `n` records from record `first` into `out` (n * record_len bytes).
+  Status read_records(std::uint32_t first, std::uint32_t n, std::string& out);
+
+  Status sync();
+
+private:
+  DbfTable() = default;
+  Status write_header(std::uint32_t count);
+  std::string header_bytes(std::uint32_t count) const;
+
+  File file_;
+  std::string path_;
+  OpenMode mode_ = OpenMode::Shared;
+  std::string header_;  // the 32 header bytes as read (reserved bytes kept)
+  std::vector<DbfField> fields_;
+  std::uint32_t header_len_ = 0;
+  std::uint32_t record_len_ = 0;
+  std::uint32_t count_ = 0;
+  std::set<std::uint32_t> locked_;
+  bool flocked_ = false;
+};
+
+}  // namespace tavlex::store

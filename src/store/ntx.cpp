@@ -1,0 +1,1022 @@
+// Clipper NTX index files.
+//
+// The file is a sequence of 1024-byte blocks. Block 0 is the header; every
+// other block is a B-tree page or a free page. Page addresses (root, child
+// pointers, free list) are byte offsets in the file, multiples of 1024. All
+// integers are little-endian.
+//
+// Header (block 0):
+//
+//   Offset  Size  Field
+//   ------  ----  -----------------------------------------------------------
+//        0     2  type word: 0x0006 (we write it; 0x0003 and Harbour's flag
+//                 combinations are accepted on reading)
+//        2     2  version counter, +1 (mod 65536) after every write cycle
+//        4     4  offset of the root page
+//        8     4  offset of the first free page, 0 = none
+//       12     2  item size = key length + 8
+//       14     2  key length (1..256)
+//       16     2  key decimals
+//       18     2  MaxKeys: keys per page, (1022 / (keylen + 10)) - 1, made even
+//       20     2  half page = MaxKeys / 2
+//       22   256  key expression, NUL-padded
+//      278     1  unique flag
+//      279     1  (unused)
+//      280     1  descending flag (we write 0 and do not read descending files)
+//      281   743  FOR expression, tag name and unused bytes (zeros)
+//
+// A write cycle rewrites only bytes 0-11 of the header.
+//
+// Page:
+//
+//   Offset          Size               Field
+//   --------------  -----------------  ---------------------------------------
+//        0                  2          n = number of keys in the page
+//        2          2*(MaxKeys+1)      offset table: offset[i] is where item i
+//                                      (in key order) sits in the page
+//   2*(MaxKeys+2)   (MaxKeys+1)*item   item slots
+//
+// Item (at page + offset[i]):
+//
+//   Offset  Size    Field
+//   ------  ------  ----------------------------------------------------------
+//        0       4  child: page of the keys below this one (0 in a leaf)
+//        4       4  record number
+//        8  keylen  key bytes
+//
+// Item n (one past the last key) uses only its child field: the page of the
+// keys above key n-1. The tree is a true B-tree: every key appears once, in a
+// branch page or in a leaf. A free page keeps the next free page in the child
+// field of item 0. We always write the offset table in slot order; readers go
+// through it, since other writers rotate it.
+#include "store/ntx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tavlex::store {
+
+namespace {
+
+constexpr std::uint32_t kPage = 1024;
+constexpr std::size_t kMaxDepth = 32;       // a legal tree in a 4 GB file is far shallower
+constexpr std::size_t kCacheLimit = 256;    // pages kept between operations
+constexpr std::uint16_t kTypeClipper = 0x0006;
+constexpr std::uint16_t kTypeLargeFile = 0x0200;
+constexpr std::uint16_t kTypeCompound = 0x8000;
+constexpr std::size_t kExprLen = 256;
+
+std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void put16(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Unsigned byte comparison over the shorter of the two lengths: a shorter
+// search key matches every stored key that starts with it.
+int compare_prefix(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n == 0) return 0;
+  return std::memcmp(a.data(), b.data(), n);
+}
+
+int harbour_max_keys(int key_len) {
+  int max_keys = (static_cast<int>(kPage) - 2) / (key_len + 10) - 1;
+  if (max_keys > 2 && (max_keys & 1)) --max_keys;
+  return max_keys;
+}
+
+bool type_word_ok(std::uint16_t type) {
+  return (type & ~0x87FF) == 0 && ((type & 6) == 6 || type == 3);
+}
+
+struct Item {
+  std::uint32_t child = 0;
+  std::uint32_t recno = 0;
+  std::string key;
+};
+
+// A decoded page: items in key order and the child right of the last key.
+struct Page {
+  std::vector<Item> items;
+  std::uint32_t right = 0;
+  bool leaf = true;
+  bool freed = false;
+
+  std::size_t n() const { return items.size(); }
+  std::uint32_t child(std::size_t i) const { return i < items.size() ? items[i].child : right; }
+  void set_child(std::size_t i, std::uint32_t off) {
+    if (i < items.size())
+      items[i].child = off;
+    else
+      right = off;
+  }
+};
+
+struct Header {
+  std::uint16_t type = 0;
+  std::uint16_t version = 0;
+  std::uint32_t root = 0;
+  std::uint32_t free = 0;
+  friend bool operator==(const Header&, const Header&) = default;
+};
+
+// One level of a position in the tree: a page and a slot. In the page that
+// holds the current entry the slot is that entry; above it the slot is the
+// child that was followed (child i lies left of key i).
+struct Frame {
+  std::uint32_t off;
+  int slot;
+};
+using Path = std::vector<Frame>;
+
+}  // namespace
+
+struct NtxIndex::Impl {
+  File file;
+  std::string filename;
+  std::string expression;
+  int key_len = 0;
+  int key_dec = 0;
+  int max_keys = 0;
+  std::size_t half = 0;
+  std::size_t item_size = 0;
+
+  Header hdr;
+  bool hdr_valid = false;
+  std::uint64_t file_size = 0;  // as seen under the current lock
+  std::uint64_t alloc_end = 0;  // next page appended by this write cycle
+  std::unordered_map<std::uint32_t, Page> cache;
+  std::unordered_map<std::uint32_t, Page> dirty;
+  bool header_dirty = false;
+
+  Error damaged(const std::string& what) const {
+    return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
+  }
+
+  bool valid_off(std::uint64_t off) const { return off >= kPage && off % kPage == 0 && off + kPage <= file_size; }
+
+  // --- header and locks ---------------------------------------------------
+
+  Status check_header(const Header& h) const {
+    if (!type_word_ok(h.type)) return damaged("bad signature word " + std::to_string(h.type));
+    if (h.type & (kTypeLargeFile | kTypeCompound))
+      return make_error(ErrorCode::Unsupported, "index " + filename + ": large-file or compound NTX layout");
+    if (!valid_off(h.root)) return damaged("root page offset " + std::to_string(h.root) + " outside the file");
+    if (h.free != 0 && !valid_off(h.free))
+      return damaged("free-list offset " + std::to_string(h.free) + " outside the file");
+    return {};
+  }
+
+  // Re-reads bytes 0-11 under the index lock; drops the cached pages when
+  // another writer has been at work.
+  Status refresh() {
+    auto size = file.size();
+    if (!size) return size.error();
+    file_size = *size;
+    unsigned char b[12];
+    if (file_size < kPage) return damaged("file shorter than its header");
+    if (auto s = file.read_at(0, b, sizeof b); !s) return s;
+    Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
+    if (auto s = check_header(h); !s) {
+      hdr_valid = false;
+      cache.clear();
+      return s;
+    }
+    if (!hdr_valid || !(h == hdr) || cache.size() > kCacheLimit) cache.clear();
+    hdr = h;
+    hdr_valid = true;
+    return {};
+  }
+
+  class Lock {
+  public:
+    Lock(Impl& im) : im_(im) {}
+    ~Lock() {
+      if (held_) im_.file.unlock(kLockBase, 1);
+    }
+    Status take(LockKind kind) {
+      if (auto s = im_.file.lock(kLockBase, 1, kind); !s) return s;
+      held_ = true;
+      return im_.refresh();
+    }
+
+  private:
+    Impl& im_;
+    bool held_ = false;
+  };
+
+  template <class F>
+  auto read_op(F f) -> decltype(f()) {
+    Lock lock(*this);
+    if (auto s = lock.take(LockKind::Shared); !s) return s.error();
+    return f();
+  }
+
+  template <class F>
+  Status write_op(F f) {
+    Lock lock(*this);
+    if (auto s = lock.take(LockKind::Exclusive); !s) return s;
+    alloc_end = (file_size + kPage - 1) / kPage * kPage;
+    dirty.clear();
+    header_dirty = false;
+    Status s = f();
+    if (s) s = commit();
+    if (!s) {
+      dirty.clear();
+      cache.clear();
+      hdr_valid = false;
+    }
+    return s;
+  }
+
+  // Writes the changed pages, then bumps the version in header bytes 0-11.
+  Status commit() {
+    if (dirty.empty() && !header_dirty) return {};
+    std::vector<std::uint32_t> offs;
+    offs.reserve(dirty.size());
+    for (const auto& [off, page] : dirty) offs.push_back(off);
+    std::sort(offs.begin(), offs.end());
+    unsigned char buf[kPage];
+    for (std::uint32_t off : offs) {
+      encode(dirty[off], buf);
+      if (auto s = file.write_at(off, buf, kPage); !s) return s;
+    }
+    hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
+    unsigned char h[12];
+    put16(h, hdr.type);
+    put16(h + 2, hdr.version);
+    put32(h + 4, hdr.root);
+    put32(h + 8, hdr.free);
+    if (auto s = file.write_at(0, h, sizeof h); !s) return s;
+    for (std::uint32_t off : offs) {
+      Page& p = dirty[off];
+      if (p.freed)
+        cache.erase(off);
+      else
+        cache[off] = std::move(p);
+    }
+    dirty.clear();
+    return {};
+  }
+
+  // --- pages ----------------------------------------------------------------
+
+  void encode(const Page& p, unsigned char* buf) const {
+    std::memset(buf, 0, kPage);
+    put16(buf, static_cast<std::uint32_t>(p.n()));
+    const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
+    for (int i = 0; i <= max_keys; ++i) put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
+    for (std::size_t i = 0; i < p.n(); ++i) {
+      unsigned char* it = buf + base + i * item_size;
+      put32(it, p.items[i].child);
+      put32(it + 4, p.items[i].recno);
+      std::memcpy(it + 8, p.items[i].key.data(), static_cast<std::size_t>(key_len));
+    }
+    put32(buf + base + p.n() * item_size, p.right);
+  }
+
+  Result<Page> decode(const unsigned char* buf, std::uint32_t off) const {
+    const std::string where = "page at " + std::to_string(off) + ": ";
+    const std::size_t n = get16(buf);
+    if (n > static_cast<std::size_t>(max_keys))
+      return damaged(where + std::to_string(n) + " keys, more than the " + std::to_string(max_keys) + " a page holds");
+    Page p;
+    p.items.resize(n);
+    std::size_t zero_children = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const std::size_t at = get16(buf + 2 + 2 * i);
+      const std::size_t need = i < n ? item_size : 4;
+      if (at < 2 || at + need > kPage) return damaged(where + "item offset " + std::to_string(at) + " outside the page");
+      const std::uint32_t child = get32(buf + at);
+      if (child == 0)
+        ++zero_children;
+      else if (child == off)
+        return damaged(where + "a child pointer points back to the page itself");
+      else if (!valid_off(child))
+        return damaged(where + "child offset " + std::to_string(child) + " outside the file");
+      if (i < n) {
+        p.items[i].child = child;
+        p.items[i].recno = get32(buf + at + 4);
+        p.items[i].key.assign(reinterpret_cast<const char*>(buf + at + 8), static_cast<std::size_t>(key_len));
+      } else {
+        p.right = child;
+      }
+    }
+    if (zero_children != 0 && zero_children != n + 1) return damaged(where + "mixes leaf and branch pointers");
+    p.leaf = zero_children != 0;
+    return p;
+  }
+
+  Result<Page> read_page(std::uint32_t off) const {
+    if (!valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
+    unsigned char buf[kPage];
+    if (auto s = file.read_at(off, buf, kPage); !s) return s.error();
+    return decode(buf, off);
+  }
+
+  Result<const Page*> page(std::uint32_t off) {
+    if (auto it = dirty.find(off); it != dirty.end()) return &it->second;
+    if (auto it = cache.find(off); it != cache.end()) {
+      if (!valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
+      return &it->second;
+    }
+    auto p = read_page(off);
+    if (!p) return p.error();
+    return &(cache[off] = std::move(*p));
+  }
+
+  // The page for changing in this write cycle.
+  Result<Page*> mut(std::uint32_t off) {
+    if (auto it = dirty.find(off); it != dirty.end()) return &it->second;
+    auto p = page(off);
+    if (!p) return p.error();
+    return &(dirty[off] = **p);
+  }
+
+  Result<std::uint32_t> alloc() {
+    if (hdr.free == 0) {
+      if (alloc_end + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Io, "index " + filename + " is full");
+      const auto off = static_cast<std::uint32_t>(alloc_end);
+      alloc_end += kPage;
+      header_dirty = true;
+      return off;
+    }
+    const std::uint32_t off = hdr.free;
+    std::uint32_t next = 0;
+    if (auto it = dirty.find(off); it != dirty.end()) {
+      if (!it->second.freed) return damaged("free page " + std::to_string(off) + " is also in the tree");
+      next = it->second.right;
+    } else {
+      if (!valid_off(off)) return damaged("free page " + std::to_string(off) + " outside the file");
+      // Pages read in this cycle are tree pages (a page freed by another
+      // writer changed the header and emptied the cache).
+      if (cache.count(off)) return damaged("free page " + std::to_string(off) + " is also in the tree");
+      unsigned char buf[kPage];
+      if (auto s = file.read_at(off, buf, kPage); !s) return s.error();
+      const std::size_t at = get16(buf + 2);
+      if (at + 4 > kPage) return damaged("free page " + std::to_string(off) + " has a bad offset table");
+      next = get32(buf + at);
+      if (next != 0 && (next == off || !valid_off(next)))
+        return damaged("free page " + std::to_string(off) + " links to " + std::to_string(next));
+    }
+    hdr.free = next;
+    header_dirty = true;
+    cache.erase(off);
+    return off;
+  }
+
+  void release(std::uint32_t off) {
+    Page p;
+    p.freed = true;
+    p.leaf = false;
+    p.right = hdr.free;  // an empty page's item 0 child: the free-list link
+    dirty[off] = std::move(p);
+    hdr.free = off;
+    header_dirty = true;
+  }
+
+  // --- positions --------------------------------------------------------------
+
+  Status push(Path& path, std::uint32_t off, int slot) const {
+    if (path.size() >= kMaxDepth) return damaged("tree deeper than " + std::to_string(kMaxDepth) + " pages");
+    for (const Frame& f : path)
+      if (f.off == off) return damaged("page " + std::to_string(off) + " is its own descendant");
+    path.push_back({off, slot});
+    return {};
+  }
+
+  Result<NtxEntry> entry_at(const Path& path) {
+    auto p = page(path.back().off);
+    if (!p) return p.error();
+    const auto slot = static_cast<std::size_t>(path.back().slot);
+    if (path.back().slot < 0 || slot >= (*p)->n()) return damaged("position outside its page");
+    const Item& it = (*p)->items[slot];
+    return NtxEntry{it.key, it.recno};
+  }
+
+  // When the leaf slot is past its last key, climbs to the next entry in key
+  // order; an empty path is the end.
+  Status settle_forward(Path& path) {
+    while (!path.empty()) {
+      auto p = page(path.back().off);
+      if (!p) return p.error();
+      if (static_cast<std::size_t>(path.back().slot) < (*p)->n()) return {};
+      path.pop_back();
+    }
+    return {};
+  }
+
+  // When the leaf slot is before its first key, climbs to the previous entry.
+  Status settle_backward(Path& path) {
+    if (path.empty() || path.back().slot >= 0) return {};
+    path.pop_back();
+    while (!path.empty()) {
+      if (path.back().slot > 0) {
+        --path.back().slot;
+        return {};
+      }
+      path.pop_back();
+    }
+    return {};
+  }
+
+  // From child `off` down its left (or right) edge to a leaf.
+  Status descend_edge(Path& path, std::uint32_t off, bool leftmost) {
+    for (;;) {
+      auto p = page(off);
+      if (!p) return p.error();
+      const Page& pg = **p;
+      const int slot = leftmost ? 0 : static_cast<int>(pg.n());
+      if (auto s = push(path, off, pg.leaf && !leftmost ? slot - 1 : slot); !s) return s;
+      if (pg.leaf) return leftmost ? settle_forward(path) : settle_backward(path);
+      off = pg.child(static_cast<std::size_t>(slot));
+    }
+  }
+
+  // Descends to the first entry whose key compares >= key (upper = false) or
+  // to the insertion point after all equal keys (upper = true).
+  Status descend(Path& path, std::string_view key, bool upper) {
+    path.clear();
+    std::uint32_t off = hdr.root;
+    for (;;) {
+      auto p = page(off);
+      if (!p) return p.error();
+      const Page& pg = **p;
+      std::size_t lo = 0, hi = pg.n();
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const int c = compare_prefix(pg.items[mid].key, key);
+        if (upper ? c <= 0 : c < 0)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      if (auto s = push(path, off, static_cast<int>(lo)); !s) return s;
+      if (pg.leaf) return {};
+      off = pg.child(lo);
+    }
+  }
+
+  Status seek(Path& path, std::string_view key) {
+    if (auto s = descend(path, key, false); !s) return s;
+    return settle_forward(path);
+  }
+
+  Status step_next(Path& path) {
+    auto p = page(path.back().off);
+    if (!p) return p.error();
+    if ((*p)->leaf) {
+      ++path.back().slot;
+      return settle_forward(path);
+    }
+    const int slot = ++path.back().slot;
+    return descend_edge(path, (*p)->child(static_cast<std::size_t>(slot)), true);
+  }
+
+  Status step_prev(Path& path) {
+    if (path.empty()) return descend_edge(path, hdr.root, false);
+    auto p = page(path.back().off);
+    if (!p) return p.error();
+    if ((*p)->leaf) {
+      --path.back().slot;
+      return settle_backward(path);
+    }
+    return descend_edge(path, (*p)->child(static_cast<std::size_t>(path.back().slot)), false);
+  }
+
+  // Positions on the entry itself (found) or on the first entry with a greater
+  // key. Equal keys are walked in order, so the cost grows with duplicates.
+  Status find_exact(Path& path, const NtxEntry& e, bool& found) {
+    found = false;
+    if (auto s = seek(path, e.key); !s) return s;
+    const std::uint64_t limit = file_size / kPage * static_cast<std::uint64_t>(max_keys + 1);
+    for (std::uint64_t steps = 0; !path.empty(); ++steps) {
+      if (steps > limit) return damaged("more entries than the file can hold");
+      auto cur_r = entry_at(path);
+      if (!cur_r) return cur_r.error();
+      const NtxEntry& cur = *cur_r;
+      if (cur.key != e.key) return {};
+      if (cur.recno == e.recno) {
+        found = true;
+        return {};
+      }
+      if (auto s = step_next(path); !s) return s;
+    }
+    return {};
+  }
+
+  Result<std::optional<NtxEntry>> here(const Path& path) {
+    if (path.empty()) return std::optional<NtxEntry>{};
+    auto e = entry_at(path);
+    if (!e) return e.error();
+    return std::optional<NtxEntry>{std::move(*e)};
+  }
+
+  Status check_key(const NtxEntry& e) const {
+    if (e.key.size() != static_cast<std::size_t>(key_len))
+      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for index " + filename +
+                                                " with key length " + std::to_string(key_len));
+    return {};
+  }
+
+  // --- changes ------------------------------------------------------------
+
+  Status insert(const NtxEntry& e) {
+    Path path;
+    if (auto s = descend(path, e.key, true); !s) return s;
+    auto leaf = mut(path.back().off);
+    if (!leaf) return leaf.error();
+    if (!(*leaf)->leaf) return damaged("descent ended on a branch page");
+    (*leaf)->items.insert((*leaf)->items.begin() + path.back().slot, Item{0, e.recno, e.key});
+    for (std::size_t level = path.size(); level-- > 0;) {
+      auto pr = mut(path[level].off);
+      if (!pr) return pr.error();
+      Page* p = *pr;
+      if (p->n() <= static_cast<std::size_t>(max_keys)) break;
+      // Split: the middle key moves up; the left half stays in place.
+      const std::size_t mid = p->n() / 2;
+      Page right;
+      right.leaf = p->leaf;
+      right.items.assign(std::make_move_iterator(p->items.begin() + static_cast<std::ptrdiff_t>(mid) + 1),
+                         std::make_move_iterator(p->items.end()));
+      right.right = p->right;
+      Item median = std::move(p->items[mid]);
+      p->items.resize(mid);
+      p->right = median.child;
+      median.child = path[level].off;
+      auto roff = alloc();
+      if (!roff) return roff.error();
+      dirty[*roff] = std::move(right);
+      if (level == 0) {
+        Page root;
+        root.leaf = false;
+        root.items.push_back(std::move(median));
+        root.right = *roff;
+        auto noff = alloc();
+        if (!noff) return noff.error();
+        dirty[*noff] = std::move(root);
+        hdr.root = *noff;
+        header_dirty = true;
+      } else {
+        auto parent = mut(path[level - 1].off);
+        if (!parent) return parent.error();
+        const auto j = static_cast<std::size_t>(path[level - 1].slot);
+        if (j > (*parent)->n()) return damaged("position outside its page");
+        (*parent)->items.insert((*parent)->items.begin() + static_cast<std::ptrdiff_t>(j), std::move(median));
+        (*parent)->set_child(j + 1, *roff);
+      }
+    }
+    return {};
+  }
+
+  Status remove(const NtxEntry& e) {
+    Path path;
+    bool found = false;
+    if (auto s = find_exact(path, e, found); !s || !found) return s;
+    auto p = page(path.back().off);
+    if (!p) return p.error();
+    if (!(*p)->leaf) {
+      // A branch key is replaced by its in-order predecessor from a leaf.
+      const std::size_t depth = path.size();
+      const Frame at = path.back();
+      if (auto s = descend_edge(path, (*p)->child(static_cast<std::size_t>(at.slot)), false); !s) return s;
+      if (path.size() <= depth || path[depth - 1].off != at.off) return damaged("empty subtree below a branch key");
+      auto pred_r = entry_at(path);
+      if (!pred_r) return pred_r.error();
+      NtxEntry pred = std::move(*pred_r);
+      auto branch = mut(at.off);
+      if (!branch) return branch.error();
+      Item& it = (*branch)->items[static_cast<std::size_t>(at.slot)];
+      it.key = std::move(pred.key);
+      it.recno = pred.recno;
+    }
+    auto leaf = mut(path.back().off);
+    if (!leaf) return leaf.error();
+    (*leaf)->items.erase((*leaf)->items.begin() + path.back().slot);
+    for (std::size_t level = path.size() - 1; level > 0; --level) {
+      bool merged = false;
+      if (auto s = rebalance(path[level].off, path[level - 1], merged); !s) return s;
+      if (!merged) break;
+    }
+    auto root = page(hdr.root);
+    if (!root) return root.error();
+    if (!(*root)->leaf && (*root)->n() == 0) {
+      const std::uint32_t old = hdr.root;
+      hdr.root = (*root)->right;
+      header_dirty = true;
+      release(old);
+    }
+    return {};
+  }
+
+  // Refills an underfull page from a sibling, or merges the two (which takes
+  // a key out of the parent: `merged` tells the caller to look there next).
+  Status rebalance(std::uint32_t off, const Frame& up, bool& merged) {
+    merged = false;
+    auto pr = mut(off);
+    if (!pr) return pr.error();
+    Page* p = *pr;
+    if (p->n() >= half) return {};
+    auto parent_r = mut(up.off);
+    if (!parent_r) return parent_r.error();
+    Page* parent = *parent_r;
+    const auto s = static_cast<std::size_t>(up.slot);
+    if (up.slot < 0 || s > parent->n() || parent->child(s) != off) return damaged("parent page " + std::to_string(up.off) + " lost its child");
+    Page* left = nullptr;
+    Page* right = nullptr;
+    if ((s > 0 && parent->child(s - 1) == off) || (s < parent->n() && parent->child(s + 1) == off))
+      return damaged("page " + std::to_string(off) + " is listed twice in its parent");
+    if (s > 0) {
+      auto l = mut(parent->child(s - 1));
+      if (!l) return l.error();
+      left = *l;
+    }
+    if (s < parent->n()) {
+      auto r = mut(parent->child(s + 1));
+      if (!r) return r.error();
+      right = *r;
+    }
+    if ((left && left->leaf != p->leaf) || (right && right->leaf != p->leaf))
+      return damaged("sibling pages at different depths under page " + std::to_string(up.off));
+    if (left && left->n() > half) {
+      Item& sep = parent->items[s - 1];
+      p->items.insert(p->items.begin(), Item{left->right, sep.recno, std::move(sep.key)});
+      Item last = std::move(left->items.back());
+      left->items.pop_back();
+      left->right = last.child;
+      sep.key = std::move(last.key);
+      sep.recno = last.recno;
+      return {};
+    }
+    if (right && right->n() > half) {
+      Item& sep = parent->items[s];
+      p->items.push_back(Item{p->right, sep.recno, std::move(sep.key)});
+      Item first = std::move(right->items.front());
+      right->items.erase(right->items.begin());
+      p->right = first.child;
+      sep.key = std::move(first.key);
+      sep.recno = first.recno;
+      return {};
+    }
+    if (left) {
+      const std::uint32_t loff = parent->child(s - 1);
+      Item& sep = parent->items[s - 1];
+      left->items.push_back(Item{left->right, sep.recno, std::move(sep.key)});
+      for (Item& it : p->items) left->items.push_back(std::move(it));
+      left->right = p->right;
+      parent->items.erase(parent->items.begin() + static_cast<std::ptrdiff_t>(s) - 1);
+      parent->set_child(s - 1, loff);
+      release(off);
+      merged = true;
+    } else if (right) {
+      const std::uint32_t roff = parent->child(s + 1);
+      Item& sep = parent->items[s];
+      p->items.push_back(Item{p->right, sep.recno, std::move(sep.key)});
+      for (Item& it : right->items) p->items.push_back(std::move(it));
+      p->right = right->right;
+      parent->items.erase(parent->items.begin() + static_cast<std::ptrdiff_t>(s));
+      parent->set_child(s, off);
+      release(roff);
+      merged = true;
+    }
+    return {};
+  }
+
+  // --- whole-tree check -------------------------------------------------------
+
+  struct Walk {
+    std::unordered_set<std::uint32_t> seen;
+    std::optional<std::string> last_key;
+    int leaf_depth = -1;
+    std::uint64_t count = 0;
+  };
+
+  Status walk(std::uint32_t off, int depth, Walk& w, const std::function<void(const NtxEntry&)>& each) {
+    if (depth >= static_cast<int>(kMaxDepth)) return damaged("tree deeper than " + std::to_string(kMaxDepth) + " pages");
+    if (!w.seen.insert(off).second) return damaged("page " + std::to_string(off) + " is reached twice");
+    auto pr = read_page(off);
+    if (!pr) return pr.error();
+    const Page pg = std::move(*pr);
+    if (pg.leaf) {
+      if (w.leaf_depth < 0) w.leaf_depth = depth;
+      if (w.leaf_depth != depth) return damaged("leaves at different depths");
+    }
+    for (std::size_t i = 0; i <= pg.n(); ++i) {
+      if (!pg.leaf)
+        if (auto s = walk(pg.child(i), depth + 1, w, each); !s) return s;
+      if (i == pg.n()) break;
+      const Item& it = pg.items[i];
+      if (w.last_key && std::memcmp(w.last_key->data(), it.key.data(), it.key.size()) > 0)
+        return damaged("keys out of order in page " + std::to_string(off));
+      w.last_key = it.key;
+      ++w.count;
+      if (each) each(NtxEntry{it.key, it.recno});
+    }
+    return {};
+  }
+
+  Status verify(const std::function<void(const NtxEntry&)>& each) {
+    Walk w;
+    if (auto s = walk(hdr.root, 0, w, each); !s) return s;
+    // The free list: inside the file, outside the tree, no loop.
+    std::uint32_t off = hdr.free;
+    while (off != 0) {
+      if (!valid_off(off)) return damaged("free page " + std::to_string(off) + " outside the file");
+      if (!w.seen.insert(off).second) return damaged("free page " + std::to_string(off) + " is in use or listed twice");
+      unsigned char buf[kPage];
+      if (auto s = file.read_at(off, buf, kPage); !s) return s;
+      const std::size_t at = get16(buf + 2);
+      if (at + 4 > kPage) return damaged("free page " + std::to_string(off) + " has a bad offset table");
+      off = get32(buf + at);
+    }
+    return {};
+  }
+};
+
+NtxIndex::NtxIndex() : impl_(std::make_unique<Impl>()) {}
+
+NtxIndex::~NtxIndex() {
+  if (impl_ && impl_->file.is_open()) impl_->file.unlock(kShareLockPos, 1);
+}
+
+Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpen mode) {
+  auto f = File::open(path);
+  if (!f) return f.error();
+  std::unique_ptr<NtxIndex> ix(new NtxIndex());
+  Impl& im = *ix->impl_;
+  im.file = std::move(*f);
+  im.filename = path;
+  if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
+    return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
+
+  if (auto s = im.file.lock(kLockBase, 1, LockKind::Shared); !s) return s.error();
+  unsigned char h[kPage];
+  auto got = im.file.read_some_at(0, h, kPage);
+  im.file.unlock(kLockBase, 1);
+  if (!got) return got.error();
+  if (*got < kPage) return im.damaged("file shorter than its 1024-byte header");
+
+  im.key_len = get16(h + 14);
+  im.key_dec = get16(h + 16);
+  im.max_keys = get16(h + 18);
+  im.item_size = get16(h + 12);
+  if (im.key_len < 1 || im.key_len > 256)
+    return im.damaged("key length " + std::to_string(im.key_len) + " outside 1..256");
+  if (im.item_size != static_cast<std::size_t>(im.key_len) + 8)
+    return im.damaged("item size " + std::to_string(im.item_size) + " is not the key length + 8");
+  if (im.max_keys < 2 || (im.max_keys + 1) * (im.key_len + 10) + 2 > static_cast<int>(kPage))
+    return im.damaged("MaxKeys " + std::to_string(im.max_keys) + " does not fit a page with key length " +
+                      std::to_string(im.key_len));
+  if (h[22] < 0x20) return im.damaged("no key expression");
+  if (h[280] != 0) return make_error(ErrorCode::Unsupported, "index " + path + " is descending");
+  const auto* expr = reinterpret_cast<const char*>(h + 22);
+  im.expression.assign(expr, strnlen(expr, kExprLen));
+  im.half = static_cast<std::size_t>(im.max_keys) / 2;
+
+  Impl::Lock lock(im);
+  if (auto s = lock.take(LockKind::Shared); !s) return s.error();
+  return ix;
+}
+
+Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
+                       std::vector<NtxEntry> entries) {
+  if (key_len < 1 || key_len > 256) return make_error(ErrorCode::Invalid, "key length outside 1..256");
+  if (key_dec < 0 || key_dec >= key_len) return make_error(ErrorCode::Invalid, "key decimals outside the key");
+  if (key_expression.empty() || key_expression.size() >= kExprLen ||
+      static_cast<unsigned char>(key_expression[0]) < 0x20)
+    return make_error(ErrorCode::Invalid, "key expression must be 1..255 characters");
+  for (const NtxEntry& e : entries)
+    if (e.key.size() != static_cast<std::size_t>(key_len))
+      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for key length " +
+                                                std::to_string(key_len));
+
+  auto f = file_exists(path) ? File::open(path) : File::create(path);
+  if (!f) return f.error();
+  File file = std::move(*f);
+  if (!file.try_lock(kShareLockPos, 1, LockKind::Exclusive))
+    return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
+  if (auto s = file.lock(kLockBase, 1, LockKind::Exclusive); !s) return s;
+  struct Unlock {
+    File& f;
+    ~Unlock() {
+      f.unlock(kLockBase, 1);
+      f.unlock(kShareLockPos, 1);
+    }
+  } unlock{file};
+  if (auto s = file.truncate(0); !s) return s;
+
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(entries[a].key.data(), entries[b].key.data(), static_cast<std::size_t>(key_len)) < 0;
+  });
+
+  const int max_keys = harbour_max_keys(key_len);
+  const std::size_t item_size = static_cast<std::size_t>(key_len) + 8;
+  const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
+
+  // Pages go out bottom-up, level by level, in file order: the leaves first,
+  // the root last. Each level's keys are cut into pages of at most MaxKeys
+  // keys with one separator between neighbours; the separators and the new
+  // pages make up the next level.
+  std::vector<unsigned char> out;
+  std::uint64_t next_off = kPage;
+  std::uint64_t flushed_to = kPage;
+  auto flush = [&]() -> Status {
+    if (out.empty()) return {};
+    if (auto s = file.write_at(flushed_to, out.data(), out.size()); !s) return s;
+    flushed_to += out.size();
+    out.clear();
+    return {};
+  };
+  auto emit = [&](const std::uint32_t* keys, std::size_t n, const std::uint32_t* children) -> Result<std::uint32_t> {
+    if (next_off + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Invalid, "too many entries for one index");
+    const std::size_t at = out.size();
+    out.resize(at + kPage, 0);
+    unsigned char* buf = out.data() + at;
+    put16(buf, static_cast<std::uint32_t>(n));
+    for (int i = 0; i <= max_keys; ++i) put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char* it = buf + base + i * item_size;
+      put32(it, children ? children[i] : 0);
+      put32(it + 4, entries[keys[i]].recno);
+      std::memcpy(it + 8, entries[keys[i]].key.data(), static_cast<std::size_t>(key_len));
+    }
+    put32(buf + base + n * item_size, children ? children[n] : 0);
+    const auto off = static_cast<std::uint32_t>(next_off);
+    next_off += kPage;
+    if (out.size() >= 256 * kPage)
+      if (auto s = flush(); !s) return s.error();
+    return off;
+  };
+
+  std::vector<std::uint32_t> keys = std::move(order);
+  std::vector<std::uint32_t> children;  // empty at the leaf level
+  std::uint32_t root = 0;
+  for (;;) {
+    const std::size_t k = keys.size();
+    const std::size_t slots = k + 1;
+    const std::size_t pages = (slots + static_cast<std::size_t>(max_keys)) / (static_cast<std::size_t>(max_keys) + 1);
+    if (pages <= 1) {
+      auto off = emit(keys.data(), k, children.empty() ? nullptr : children.data());
+      if (!off) return off.error();
+      root = *off;
+      break;
+    }
+    std::vector<std::uint32_t> up_keys, up_children;
+    up_keys.reserve(pages - 1);
+    up_children.reserve(pages);
+    std::size_t ki = 0, ci = 0;
+    for (std::size_t j = 0; j < pages; ++j) {
+      const std::size_t n = slots / pages + (j < slots % pages ? 1 : 0) - 1;
+      auto off = emit(keys.data() + ki, n, children.empty() ? nullptr : children.data() + ci);
+      if (!off) return off.error();
+      up_children.push_back(*off);
+      ki += n;
+      ci += n + 1;
+      if (j + 1 < pages) up_keys.push_back(keys[ki++]);
+    }
+    keys = std::move(up_keys);
+    children = std::move(up_children);
+  }
+  if (auto s = flush(); !s) return s;
+
+  unsigned char h[kPage] = {};
+  put16(h, kTypeClipper);
+  put16(h + 2, 1);
+  put32(h + 4, root);
+  put32(h + 8, 0);
+  put16(h + 12, static_cast<std::uint32_t>(item_size));
+  put16(h + 14, static_cast<std::uint32_t>(key_len));
+  put16(h + 16, static_cast<std::uint32_t>(key_dec));
+  put16(h + 18, static_cast<std::uint32_t>(max_keys));
+  put16(h + 20, static_cast<std::uint32_t>(max_keys / 2));
+  std::memcpy(h + 22, key_expression.data(), key_expression.size());
+  if (auto s = file.write_at(0, h, kPage); !s) return s;
+  return {};
+}
+
+const std::string& NtxIndex::key_expression() const { return impl_->expression; }
+int NtxIndex::key_len() const { return impl_->key_len; }
+int NtxIndex::key_dec() const { return impl_->key_dec; }
+
+Result<std::optional<NtxEntry>> NtxIndex::seek(std::string_view key) {
+  Impl& im = *impl_;
+  if (key.size() > static_cast<std::size_t>(im.key_len)) key = key.substr(0, static_cast<std::size_t>(im.key_len));
+  return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
+    Path path;
+    if (auto s = im.seek(path, key); !s) return s.error();
+    return im.here(path);
+  });
+}
+
+Result<std::optional<NtxEntry>> NtxIndex::first() {
+  Impl& im = *impl_;
+  return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
+    Path path;
+    if (auto s = im.descend_edge(path, im.hdr.root, true); !s) return s.error();
+    return im.here(path);
+  });
+}
+
+Result<std::optional<NtxEntry>> NtxIndex::last() {
+  Impl& im = *impl_;
+  return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
+    Path path;
+    if (auto s = im.descend_edge(path, im.hdr.root, false); !s) return s.error();
+    return im.here(path);
+  });
+}
+
+Result<std::optional<NtxEntry>> NtxIndex::next(const NtxEntry& at) {
+  Impl& im = *impl_;
+  if (auto s = im.check_key(at); !s) return s.error();
+  return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
+    Path path;
+    bool found = false;
+    if (auto s = im.find_exact(path, at, found); !s) return s.error();
+    if (found)
+      if (auto s = im.step_next(path); !s) return s.error();
+    return im.here(path);
+  });
+}
+
+Result<std::optional<NtxEntry>> NtxIndex::prev(const NtxEntry& at) {
+  Impl& im = *impl_;
+  if (auto s = im.check_key(at); !s) return s.error();
+  return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
+    Path path;
+    bool found = false;
+    if (auto s = im.find_exact(path, at, found); !s) return s.error();
+    if (auto s = im.step_prev(path); !s) return s.error();
+    return im.here(path);
+  });
+}
+
+Status NtxIndex::insert(const NtxEntry& entry) {
+  Impl& im = *impl_;
+  if (auto s = im.check_key(entry); !s) return s;
+  return im.write_op([&] { return im.insert(entry); });
+}
+
+Status NtxIndex::remove(const NtxEntry& entry) {
+  Impl& im = *impl_;
+  if (auto s = im.check_key(entry); !s) return s;
+  return im.write_op([&] { return im.remove(entry); });
+}
+
+Status NtxIndex::replace(const NtxEntry& old_entry, const NtxEntry& new_entry) {
+  Impl& im = *impl_;
+  if (auto s = im.check_key(old_entry); !s) return s;
+  if (auto s = im.check_key(new_entry); !s) return s;
+  return im.write_op([&]() -> Status {
+    if (auto s = im.remove(old_entry); !s) return s;
+    return im.insert(new_entry);
+  });
+}
+
+Status NtxIndex::verify(const std::function<void(const NtxEntry&)>& each) {
+  Impl& im = *impl_;
+  return im.read_op([&]() -> Status { return im.verify(each); });
+}
+
+Status NtxIndex::sync() { return impl_->file.sync(); }
+
+std::string ntx_numeric_key(double value, int len, int dec) {
+  if (len <= 0) return {};
+  if (dec < 0) dec = 0;
+  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(len), '*');
+  const int need = std::snprintf(nullptr, 0, "%*.*f", len, dec, value);
+  if (need < 0 || need > len) return std::string(static_cast<std::size_t>(len), '*');
+  std::string s(static_cast<std::size_t>(need) + 1, '\0');
+  std::snprintf(s.data(), s.size(), "%*.*f", len, dec, value);
+  s.resize(static_cast<std::size_t>(need));
+  bool negative = false;
+  bool nonzero = false;
+  for (char& c : s) {
+    if (c == ' ') c = '0';
+    if (c == '-') {
+      negative = true;
+      c = '0';
+    }
+    if (c >= '1' && c <= '9') nonzero = true;
+  }
+  if (negative && nonzero)
+    for (char& c : s)
+      if (c >= '0' && c <= '9') c = static_cast<char>(0x5C - c);
+  return s;
+}
+
+}  // namespace tavlex::store

@@ -1,0 +1,439 @@
+#include "store/session.h"
+
+#include <gtest/gtest.h>
+
+#include "store/index_check.h"
+#include "store/ntx.h"
+#include "store/tables.h"
+#include "support/tempdir.h"
+#include "util/text.h"
+
+namespace tavlex::store {
+namespace {
+
+using test_support::index_matches_table;
+
+// USER.DB with USER.N1 and USER.N2, empty; helpers to fill and list it.
+class UserTable : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Session::create_table(path(kUserFile), user_fields()).ok());
+    ASSERT_TRUE(db.use(path(kUserFile), kUserAlias, OpenMode::Exclusive));
+    ASSERT_TRUE(db.index_on(kUserN1Key, path(kUserN1File)).ok());
+    ASSERT_TRUE(db.index_on(kUserN2Key, path(kUserN2File)).ok());
+    db.close_all();
+  }
+
+  std::string path(const char* name) const { return dir.file(name); }
+
+  void open_user(Session& s, OpenMode mode = OpenMode::Shared) {
+    s.select(1);
+    ASSERT_TRUE(s.use(path(kUserFile), kUserAlias, mode)) << s.last_error().message;
+    s.ord_list_clear();
+    ASSERT_TRUE(s.ord_list_add(path(kUserN1File)).ok());
+    ASSERT_TRUE(s.ord_list_add(path(kUserN2File)).ok());
+  }
+
+  void add(Session& s, const std::string& name, const std::string& stat = "I") {
+    ASSERT_TRUE(s.append_blank()) << s.last_error().message;
+    ASSERT_TRUE(write_user_defaults(s).ok());
+    ASSERT_TRUE(s.put_c("USERNAME", util::upper(name)).ok());
+    ASSERT_TRUE(s.put_c("USERSTAT", stat).ok());
+    s.unlock();
+  }
+
+  // The trimmed names in the controlling order, top to bottom.
+  static std::vector<std::string> listing(Session& s) {
+    std::vector<std::string> out;
+    for (s.go_top(); !s.eof(); s.skip()) out.push_back(util::trim(s.get_c("USERNAME")));
+    return out;
+  }
+
+  void expect_indexes_sound() {
+    EXPECT_TRUE(index_matches_table(path(kUserFile), path(kUserN1File)));
+    EXPECT_TRUE(index_matches_table(path(kUserFile), path(kUserN2File)));
+  }
+
+  void remove_person(Session& s, const std::string& name) {
+    ASSERT_TRUE(s.seek(util::upper(name)));
+    ASSERT_TRUE(s.rlock());
+    ASSERT_TRUE(s.put_c("USERNAME", "").ok());
+    ASSERT_TRUE(s.delete_record().ok());
+    s.unlock();
+  }
+
+  test::TempDir dir;
+  Session db;
+};
+
+TEST_F(UserTable, SeeksExactPartialAndSoft) {
+  open_user(db);
+  for (const char* n : {"carol", "bob", "alice", "bobby"}) add(db, n);
+  struct Case {
+    std::string key;
+    bool soft;
+    bool found;
+    const char* lands_on;  // nullptr: eof
+  };
+  const std::vector<Case> cases = {
+      {"BOB", false, true, "BOB"},
+      {user_name_key("BOBBY"), false, true, "BOBBY"},
+      {"BOBB", false, true, "BOBBY"},        // a partial key
+      {"BOB ", false, true, "BOB"},          // its trailing blank counts
+      {"BOBC", false, false, nullptr},
+      {"BOBC", true, false, "CAROL"},        // the next higher key
+      {"ZED", true, false, nullptr},
+      {"A", true, true, "ALICE"},
+      {"", false, true, "ALICE"},
+      {"alice", false, false, nullptr},      // keys are upper case; the caller upper-cases
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db.seek(c.key, c.soft), c.found) << c.key;
+    EXPECT_EQ(db.found(), c.found) << c.key;
+    if (c.lands_on) {
+      EXPECT_FALSE(db.eof()) << c.key;
+      EXPECT_EQ(util::trim(db.get_c("USERNAME")), c.lands_on) << c.key;
+    } else {
+      EXPECT_TRUE(db.eof()) << c.key;
+      EXPECT_EQ(db.recno(), db.lastrec() + 1) << c.key;
+      EXPECT_EQ(db.get_c("USERNAME"), std::string(64, ' ')) << c.key;
+    }
+  }
+
+  // A deleted record is passed over and found() judged on the record reached.
+  remove_person(db, "BOB");
+  EXPECT_TRUE(db.seek("BOB"));
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "BOBBY");
+  EXPECT_FALSE(db.seek("BOB "));
+  EXPECT_TRUE(db.eof()) << "BOBBY does not match \"BOB \"";
+  db.set_order(2);
+  EXPECT_TRUE(db.seek("3BOBBY"));
+  EXPECT_FALSE(db.seek("1", true)) << "nobody is out";
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "ALICE");
+}
+
+TEST_F(UserTable, OrdersFollowEveryChange) {
+  open_user(db);
+  add(db, "dora", "I");
+  add(db, "ed", "O");
+  add(db, "anna", "U");
+  add(db, "carl", " ");
+  add(db, "bert", "O");
+  EXPECT_EQ(db.index_ord(), 1);
+  EXPECT_EQ(db.order_key(2), kUserN2Key);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"ANNA", "BERT", "CARL", "DORA", "ED"}));
+  db.set_order(2);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"CARL", "BERT", "ED", "ANNA", "DORA"}));
+  db.set_order(0);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"DORA", "ED", "ANNA", "CARL", "BERT"}));
+
+  // Checking Dora out moves her within the status order; renaming Ed moves him in both.
+  db.set_order(1);
+  ASSERT_TRUE(db.seek("DORA"));
+  ASSERT_TRUE(db.rlock());
+  ASSERT_TRUE(db.put_c("USERSTAT", "O").ok());
+  db.skip();  // leaving the record writes it
+  ASSERT_TRUE(db.seek("ED"));
+  ASSERT_TRUE(db.rlock());
+  ASSERT_TRUE(db.put_c("USERNAME", "AARON").ok());
+  ASSERT_TRUE(db.commit().ok());
+  db.unlock();
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"AARON", "ANNA", "BERT", "CARL", "DORA"}));
+  db.set_order(2);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"CARL", "AARON", "BERT", "DORA", "ANNA"}));
+  db.close_all();
+  expect_indexes_sound();
+}
+
+TEST_F(UserTable, NavigationFlagsAtTheEnds) {
+  open_user(db);
+  db.go_top();
+  EXPECT_TRUE(db.eof());
+  EXPECT_TRUE(db.bof());
+  EXPECT_EQ(db.recno(), 1u);
+  for (const char* n : {"b", "a", "c"}) add(db, n);
+
+  db.go_top();
+  db.skip(-1);
+  EXPECT_TRUE(db.bof());
+  EXPECT_FALSE(db.eof());
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "A");
+  db.skip(2);
+  EXPECT_FALSE(db.bof());
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "C");
+  db.skip();
+  EXPECT_TRUE(db.eof());
+  EXPECT_EQ(db.recno(), 4u);
+  db.skip(-1);
+  EXPECT_FALSE(db.eof());
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "C");
+  db.skip(-5);
+  EXPECT_TRUE(db.bof());
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "A");
+  db.go_bottom();
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "C");
+
+  // Deleted records: go_to reaches them, navigation does not.
+  remove_person(db, "C");
+  db.go_to(3);
+  EXPECT_TRUE(db.is_deleted());
+  EXPECT_FALSE(db.eof());
+  db.go_bottom();
+  EXPECT_EQ(util::trim(db.get_c("USERNAME")), "B");
+  db.set_order(0);
+  db.go_bottom();
+  EXPECT_EQ(db.recno(), 2u);
+  db.go_to(0);
+  EXPECT_TRUE(db.eof());
+  db.go_to(9);
+  EXPECT_TRUE(db.eof());
+  EXPECT_EQ(db.recno(), 4u);
+  db.set_deleted(false);
+  db.go_bottom();
+  EXPECT_EQ(db.recno(), 3u);
+}
+
+TEST_F(UserTable, WritesNeedTheLockAndLocksExcludeOtherSessions) {
+  Session other;
+  open_user(db);
+  add(db, "alice");
+  add(db, "bob");
+  open_user(other);
+  ASSERT_TRUE(db.seek("ALICE"));
+  auto refused = db.put_c("USERCOMM", "no lock");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ErrorCode::Locked);
+  EXPECT_EQ(db.delete_record().error().code, ErrorCode::Locked);
+
+  ASSERT_TRUE(db.rlock());
+  ASSERT_TRUE(other.seek("ALICE"));
+  EXPECT_FALSE(other.rlock());
+  EXPECT_FALSE(other.flock());
+  ASSERT_TRUE(db.put_c("USERCOMM", "Lunch").ok());
+  EXPECT_EQ(db.put_n("USERLOGS", 1234567).error().code, ErrorCode::Invalid);
+  EXPECT_EQ(db.put_n("USERNAME", 1).error().code, ErrorCode::Invalid);
+  EXPECT_EQ(db.put_c("NOSUCH", "x").error().code, ErrorCode::NotFound);
+  EXPECT_EQ(db.get_n("USERLOGS"), 0) << "the refused value left the field alone";
+  db.unlock();
+
+  // The other workstation's lock re-reads the record it kept in its buffer.
+  EXPECT_EQ(util::trim(other.get_c("USERCOMM")), "Default Comment");
+  ASSERT_TRUE(other.rlock());
+  EXPECT_EQ(util::trim(other.get_c("USERCOMM")), "Lunch");
+  other.unlock();
+  ASSERT_TRUE(other.flock());
+  ASSERT_TRUE(db.seek("BOB"));
+  EXPECT_FALSE(db.rlock());
+  EXPECT_FALSE(db.append_blank());
+  EXPECT_TRUE(db.neterr());
+  other.unlock();
+  EXPECT_TRUE(db.rlock());
+  // Appending releases the locks held before; the new record is locked instead.
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(other.seek("BOB"));
+  EXPECT_TRUE(other.rlock());
+  other.go_to(db.recno());
+  EXPECT_FALSE(other.rlock());
+
+  EXPECT_EQ(db.field_pos("usercomm"), 6);
+  EXPECT_EQ(db.field_pos("NOSUCH"), 0);
+  EXPECT_EQ(db.field_count(), 36);
+  EXPECT_EQ(db.field_def(8).type, FieldType::Date);
+  EXPECT_EQ(db.header_len(), 32u + 32 * 36 + 1);
+}
+
+TEST_F(UserTable, AnotherSessionsAppendsAndChangesAreSeen) {
+  Session other;
+  open_user(db);
+  open_user(other);
+  add(db, "bob");
+  add(db, "dave");
+  ASSERT_TRUE(other.seek("BOB"));
+  add(db, "carol");  // inserted between the other's current and next record
+  EXPECT_EQ(db.lastrec(), 3u);
+  other.skip();
+  EXPECT_EQ(util::trim(other.get_c("USERNAME")), "CAROL");
+  EXPECT_EQ(other.lastrec(), 3u);
+  // The record it stands on is renamed away: skipping goes on from where it was.
+  ASSERT_TRUE(db.seek("CAROL") && db.rlock());
+  ASSERT_TRUE(db.put_c("USERNAME", "ZOE").ok());
+  db.unlock();
+  other.skip();
+  EXPECT_EQ(util::trim(other.get_c("USERNAME")), "DAVE");
+  other.skip();
+  EXPECT_EQ(util::trim(other.get_c("USERNAME")), "ZOE");
+}
+
+TEST_F(UserTable, FreedRecordIsReusedForTheNextPerson) {
+  open_user(db);
+  for (const char* n : {"amy", "ben", "cat"}) add(db, n);
+  remove_person(db, "BEN");
+  EXPECT_FALSE(db.seek(std::string(64, ' '))) << "freed records are hidden";
+
+  db.set_deleted(false);
+  ASSERT_TRUE(db.seek(std::string(64, ' ')));
+  EXPECT_EQ(db.recno(), 2u);
+  ASSERT_TRUE(db.rlock());
+  ASSERT_TRUE(db.recall().ok());
+  ASSERT_TRUE(db.put_c("USERNAME", "DAN").ok());
+  db.unlock();
+  db.set_deleted(true);
+
+  EXPECT_EQ(db.lastrec(), 3u);
+  ASSERT_TRUE(db.seek("DAN"));
+  EXPECT_EQ(db.recno(), 2u);
+  EXPECT_FALSE(db.is_deleted());
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"AMY", "CAT", "DAN"}));
+  db.close_all();
+  expect_indexes_sound();
+}
+
+TEST_F(UserTable, PackAndZapRebuildTheIndexes) {
+  open_user(db, OpenMode::Exclusive);
+  for (const char* n : {"e", "d", "c", "b", "a"}) add(db, n);
+  remove_person(db, "D");
+  remove_person(db, "B");
+  int calls = 0;
+  ASSERT_TRUE(db.pack([&](std::uint32_t) { ++calls; }).ok());
+  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(db.lastrec(), 3u);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"A", "C", "E"}));
+  db.set_deleted(false);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"A", "C", "E"}));
+  db.close_all();
+  expect_indexes_sound();
+
+  open_user(db, OpenMode::Exclusive);
+  ASSERT_TRUE(db.zap().ok());
+  EXPECT_EQ(db.lastrec(), 0u);
+  db.go_top();
+  EXPECT_TRUE(db.eof());
+  add(db, "fresh");
+  db.close_all();
+  expect_indexes_sound();
+
+  // Shared use may not pack, zap or index.
+  open_user(db);
+  EXPECT_FALSE(db.pack().ok());
+  EXPECT_FALSE(db.zap().ok());
+  EXPECT_FALSE(db.index_on(kUserN1Key, path("OTHER.N1")).ok());
+  EXPECT_EQ(db.lastrec(), 1u);
+}
+
+TEST_F(UserTable, SharedAndExclusiveUseExcludeEachOther) {
+  Session other;
+  open_user(db);
+  other.select(5);
+  EXPECT_FALSE(other.use(path(kUserFile), kUserAlias, OpenMode::Exclusive));
+  EXPECT_TRUE(other.neterr());
+  EXPECT_FALSE(other.used());
+  EXPECT_TRUE(other.use(path(kUserFile), kUserAlias));
+  EXPECT_FALSE(other.neterr());
+  other.close_all();
+  EXPECT_EQ(other.selected(), 1);
+  db.close_all();
+
+  open_user(db, OpenMode::Exclusive);
+  EXPECT_FALSE(other.use(path(kUserFile), kUserAlias));
+  EXPECT_TRUE(other.neterr());
+  // A missing file is a failure, but not a network error.
+  EXPECT_FALSE(other.use(path("NONE.DB"), "DNONE"));
+  EXPECT_FALSE(other.neterr());
+  EXPECT_EQ(other.last_error().code, ErrorCode::NotFound);
+}
+
+TEST_F(UserTable, WorkAreasAndAliases) {
+  ASSERT_TRUE(Session::create_table(path(kActyFile), acty_fields()).ok());
+  open_user(db);
+  db.select(9);
+  ASSERT_TRUE(db.use(path(kActyFile), kActyAlias));
+  EXPECT_EQ(db.alias(), "DACTY");
+  EXPECT_TRUE(db.select_alias("duser"));
+  EXPECT_EQ(db.selected(), 1);
+  EXPECT_EQ(db.field_count(), 36);
+  EXPECT_FALSE(db.select_alias("DERRS"));
+  db.select(2);
+  EXPECT_FALSE(db.use(path(kActyFile), kActyAlias)) << "the alias is taken by area 9";
+  EXPECT_FALSE(db.used());
+  db.select(9);
+  db.close();
+  EXPECT_FALSE(db.used());
+  EXPECT_TRUE(db.select_alias("DUSER"));
+}
+
+TEST_F(UserTable, OrdersWhoseKeysCannotBeComputedAreRefused) {
+  ASSERT_TRUE(NtxIndex::build(path("TRIM.NX"), "trim(USERNAME)", 64, 0, {}).ok());
+  ASSERT_TRUE(NtxIndex::build(path("SHORT.NX"), "upper(USERNAME)", 30, 0, {}).ok());
+  ASSERT_TRUE(db.use(path(kUserFile), kUserAlias));
+  auto unsupported = db.ord_list_add(path("TRIM.NX"));
+  ASSERT_FALSE(unsupported.ok());
+  EXPECT_EQ(unsupported.error().code, ErrorCode::Unsupported);
+  auto damaged = db.ord_list_add(path("SHORT.NX"));
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged.error().code, ErrorCode::Damaged);
+  EXPECT_EQ(db.index_ord(), 0);
+}
+
+TEST(LogTable, NewestEntryFirstInTheRecnoOrder) {
+  test::TempDir dir;
+  Session db;
+  const std::string acty = dir.file(kActyFile), nx = dir.file(kActyNxFile);
+  ASSERT_TRUE(Session::create_table(acty, acty_fields()).ok());
+  ASSERT_TRUE(db.use(acty, kActyAlias, OpenMode::Exclusive));
+  ASSERT_TRUE(db.index_on(kLogKey, nx).ok());
+  db.close();
+  ASSERT_TRUE(db.use(acty, kActyAlias));
+  ASSERT_TRUE(db.ord_list_add(nx).ok());
+  for (int i = 1; i <= 1000; ++i) {
+    ASSERT_TRUE(db.append_blank());
+    ASSERT_TRUE(db.put_c("ACTYNAME", "Entry " + std::to_string(i)).ok());
+  }
+  db.unlock();
+  db.go_top();
+  EXPECT_EQ(db.recno(), 1000u);
+  EXPECT_EQ(util::trim(db.get_c("ACTYNAME")), "Entry 1000");
+  std::uint32_t expect = 1000, walked = 0;
+  for (; !db.eof(); db.skip(), --expect, ++walked) ASSERT_EQ(db.recno(), expect);
+  EXPECT_EQ(walked, 1000u);
+  db.go_bottom();
+  EXPECT_EQ(db.recno(), 1u);
+  EXPECT_TRUE(db.seek("-500"));
+  EXPECT_EQ(db.recno(), 500u);
+  db.skip();
+  EXPECT_EQ(db.recno(), 499u);
+  db.close_all();
+  EXPECT_TRUE(index_matches_table(acty, nx));
+}
+
+TEST(BoardTables, ValuesSurviveTheRoundTrip) {
+  test::TempDir dir;
+  Session db;
+  ASSERT_TRUE(Session::create_table(dir.file(kSystFile), syst_fields()).ok());
+  ASSERT_TRUE(Session::create_table(dir.file(kActyFile), acty_fields()).ok());
+  ASSERT_TRUE(db.use(dir.file(kSystFile), kSystAlias));
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(write_syst_defaults(db).ok());
+  ASSERT_TRUE(db.put_n("SYSTINCR", 0.25).ok());
+  db.select(9);
+  ASSERT_TRUE(db.use(dir.file(kActyFile), kActyAlias));
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(db.put_c("ACTYTIME", "14:07:59").ok());
+  ASSERT_TRUE(db.put_c("ACTYNAME", "Checked Out " + std::string(64, 'N')).ok());
+  db.close_all();
+
+  ASSERT_TRUE(db.use(dir.file(kSystFile), kSystAlias));
+  EXPECT_DOUBLE_EQ(db.get_n("SYSTINCR"), 0.25);
+  EXPECT_EQ(db.get_n("SYSTDATA"), 5);
+  EXPECT_TRUE(db.get_l("SYSTOPEN"));
+  EXPECT_EQ(util::trim(db.get_c("SYSTNAME")), "Network In-Out System");
+  db.select(9);
+  ASSERT_TRUE(db.use(dir.file(kActyFile), kActyAlias));
+  EXPECT_EQ(db.get_c("ACTYTIME"), "14:07");
+  EXPECT_EQ(db.get_c("ACTYNAME"), "Checked Out " + std::string(38, 'N'));
+  // Never-written fields read blank.
+  EXPECT_TRUE(db.get_d("ACTYDATE").empty());
+  EXPECT_EQ(db.get_c("COMMENTS"), std::string(40, ' '));
+}
+
+}  // namespace
+}  // namespace tavlex::store
