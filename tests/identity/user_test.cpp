@@ -118,6 +118,7 @@ TEST_F(SignOn, InitialisationFileDataPathSwitchesTheDataDirectory) {
   EXPECT_EQ(logon.asked, 1) << "an empty name still opens the dialog";
   EXPECT_EQ(st.MDATAPATH, other.dir.str());
   EXPECT_EQ(names(other.rows()), std::vector<std::string>{"ANN"});
+  st.MDATAPATH = dir.str();
   EXPECT_TRUE(rows().empty());
 }
 

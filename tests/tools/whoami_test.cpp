@@ -11,13 +11,13 @@
 namespace tavlex {
 namespace {
 
-struct Run {
+struct CtlRun {
   int code;
   std::string out, err;
 };
 
 // Runs tavlexctl with no network shell and KESTRIN.INI looked for in `windir`.
-Run ctl(const test::TempDir& tmp, const std::string& windir, const std::string& args) {
+CtlRun ctl(const test::TempDir& tmp, const std::string& windir, const std::string& args) {
   const std::string cmd = "env TAVLEX_NETWORK=none TAVLEX_WINDIR='" + windir + "' '" + test::bin_path("tavlexctl") +
                           "' " + args + " >'" + tmp.file("out") + "' 2>'" + tmp.file("err") + "'";
   const int status = std::system(cmd.c_str());
@@ -55,7 +55,7 @@ TEST(Whoami, NameFromTheInitialisationFileAndItsRecord) {
   const std::string ini = win.file("KESTRIN.INI");
 
   std::ofstream(ini) << "[TAVLEX]\nUserName=jsmith\n";
-  Run r = ctl(tmp, win.str(), data.str() + " whoami");
+  CtlRun r = ctl(tmp, win.str(), data.str() + " whoami");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "name: JSMITH\nrecord: yes\n");
 
@@ -68,7 +68,7 @@ TEST(Whoami, NameFromTheInitialisationFileAndItsRecord) {
 TEST(Whoami, NoNameIsAnInvalidLogin) {
   test::TempDir data, win, tmp;
   make_board(data);
-  Run r = ctl(tmp, win.str(), data.str() + " whoami");
+  CtlRun r = ctl(tmp, win.str(), data.str() + " whoami");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Invalid login!"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
