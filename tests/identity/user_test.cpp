@@ -213,6 +213,21 @@ TEST_F(SignOn, FreedRecordTakenWhileWaitingForItsLockIsNotOverwritten) {
   EXPECT_EQ(names(rows()), (std::vector<std::string>{"DAVE", "ERIN"}));
 }
 
+TEST_F(SignOn, FreedRecordThatStaysLockedIsADatabaseError) {
+  add("ann");
+  free_record("ann");
+  store::Session other;
+  other.set_deleted(false);
+  ASSERT_TRUE(other.use(st.data_file("USER.DB"), "DUSER"));
+  other.go_to(1);
+  ASSERT_TRUE(other.rlock());
+  ASSERT_FALSE(sign_on("erin").ok());
+  other.close_all();
+  EXPECT_EQ(boxes.stops, (std::vector<StopBox>{{"Database Error!", "Stop!"}}));
+  EXPECT_FALSE(db.used());
+  EXPECT_EQ(names(rows()), std::vector<std::string>{"*"});
+}
+
 TEST_F(SignOn, EverySignOnIsCounted) {
   for (int run = 1; run <= 3; ++run) {
     clock.inner.set(util::Date::from_ymd(2026, 5, run), 8 + run, 30);
