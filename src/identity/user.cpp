@@ -1,0 +1,334 @@
+#include "identity/user.h"
+
+#include <unistd.h>
+
+#include <random>
+
+#include "identity/profile.h"
+#include "netware/names.h"
+#include "store/logs.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::identity {
+
+namespace {
+
+using store::Session;
+
+constexpr const char* kSection = "TAVLEX";
+constexpr const char* kInvalidLogin = "Invalid login!";
+constexpr const char* kUserAccess = "File Access Error: USER.DB";
+constexpr const char* kClosed = "Tavlex is a closed system!";
+constexpr const char* kDatabase = "Database Error!";
+// How often making a new person is tried again after losing a race to
+// another workstation before giving up.
+constexpr int kMakeAttempts = 8;
+
+bool usable(const std::string& slot) { return !slot.empty() && slot.find("????") == std::string::npos; }
+
+// The name as a USER.N1 key: upper case, trimmed, cut or padded to 64.
+std::string name_key(const std::string& name) { return util::padr(util::upper(util::trim(name)), kNameWidth); }
+
+// Opens USER.DB shared as DUSER in the current work area with both orders,
+// the name order controlling.
+bool open_users(Env& env) {
+  Session& db = env.db;
+  if (!db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) return false;
+  db.ord_list_clear();
+  if (!db.ord_list_add(env.st.data_file(store::kUserN1File)) || !db.ord_list_add(env.st.data_file(store::kUserN2File))) {
+    db.close();
+    return false;
+  }
+  db.set_order(1);
+  return true;
+}
+
+Error stop(util::MessageBoxes& boxes, ErrorCode code, const std::string& text, const std::string& title = "Stop!") {
+  boxes.stop(text, title);
+  return make_error(code, text);
+}
+
+void set_new_person(ProgramState& st, Env& env, const std::string& name) {
+  st.MUSERNAME = util::upper(util::trim(name));
+  st.MUSERADMN = st.MSYSTADMN;
+  st.MUSERSORT = 1;
+  st.MUSERWALL = 1;
+  st.MUSERFONT = "A";
+  st.MUSERSIZE = 12;
+  st.MUSERFACE = "R";
+  st.MUSERFORE = 2;
+  st.MUSERBACK = 16;
+  st.MUSERALTA = st.MSYSTALTA;
+  st.MUSERCODE = std::string(20, ' ');
+  const util::LocalTime now = env.clock.now();
+  st.MUSERDATE = now.date;
+  st.MUSERTIME = util::format_hms(now.hour, now.minute, now.second);
+  st.MUSERLOGS = 0;
+  st.MUSERCOL1 = 20;
+  st.MUSERCOL2 = 140;
+  st.MUSERCOL3 = 120;
+  st.MUSERCOL4 = 120;
+  st.MUSERCOL5 = 170;
+  st.MUSERCOL6 = 170;
+}
+
+// Writes the fields of a new person into the current (locked) record. The
+// absence fields are left as the record holds them.
+Status write_new_person(Session& db, const ProgramState& st) {
+  Status s;
+  auto c = [&](const char* f, const std::string& v) { if (s) s = db.put_c(f, v); };
+  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
+  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
+  c("USERNAME", st.MUSERNAME);
+  l("USERADMN", st.MUSERADMN);
+  n("USERSORT", st.MUSERSORT);
+  n("USERWALL", st.MUSERWALL);
+  c("USERFONT", st.MUSERFONT);
+  n("USERSIZE", st.MUSERSIZE);
+  c("USERFACE", st.MUSERFACE);
+  n("USERFORE", st.MUSERFORE);
+  n("USERBACK", st.MUSERBACK);
+  l("USERALTA", st.MUSERALTA);
+  c("USERCODE", st.MUSERCODE);
+  if (s) s = db.put_d("USERDATE", st.MUSERDATE);
+  c("USERTIME", st.MUSERTIME);
+  n("USERLOGS", st.MUSERLOGS);
+  n("USERCOL1", st.MUSERCOL1);
+  n("USERCOL2", st.MUSERCOL2);
+  n("USERCOL3", st.MUSERCOL3);
+  n("USERCOL4", st.MUSERCOL4);
+  n("USERCOL5", st.MUSERCOL5);
+  n("USERCOL6", st.MUSERCOL6);
+  c("USERHOTK", "Q");
+  l("USERHOTE", true);
+  l("USERHOTX", true);
+  c("USERHOTP", "C:\\TEMP");
+  l("USERCOLS", true);
+  l("USERTONE", true);
+  l("USERZOOM", true);
+  c("USERCOMM", "Default Comment");
+  c("USERCONT", "Default Contact");
+  c("USERSTAT", "I");
+  return s;
+}
+
+// Whether a live record other than `mine` holds the name `key`.
+bool another_holds(Session& db, const std::string& key, std::uint32_t mine) {
+  if (!db.seek(key)) return false;
+  for (; !db.eof() && util::upper(db.get_c("USERNAME")) == key; db.skip(1))
+    if (db.recno() != mine) return true;
+  return false;
+}
+
+enum class Made { Yes, Lost, Failed };
+
+// Makes the record of a new person named `key` and leaves it current and
+// locked. Two things can go wrong when other workstations sign on at the same
+// moment, and both send the caller back to look for the person again:
+//  - the freed record found has been taken by another workstation by the time
+//    it is locked (it is read again once locked, and left alone);
+//  - another workstation has made the same person meanwhile. The name is
+//    written to disk before the check, so of two workstations racing at least
+//    the later one sees the other's record, and it gives its own record up.
+Made make_person(Env& env, const std::string& key) {
+  Session& db = env.db;
+  ProgramState& st = env.st;
+  set_new_person(st, env, key);
+
+  db.set_deleted(false);
+  const bool freed = db.seek(std::string(kNameWidth, ' '));
+  db.set_deleted(true);
+  if (freed) {
+    const std::uint32_t rec = db.recno();
+    if (!store::REC_LOCK(env)) return Made::Failed;
+    db.go_to(rec);  // read it again under the lock
+    if (!util::trim(db.get_c("USERNAME")).empty()) {
+      db.unlock();
+      return Made::Lost;
+    }
+    if (db.is_deleted() && !db.recall()) return Made::Failed;
+  } else {
+    if (!db.append_blank() || !store::REC_LOCK(env)) return Made::Failed;
+  }
+  if (!write_new_person(db, st) || !db.commit()) return Made::Failed;
+
+  const std::uint32_t mine = db.recno();
+  if (another_holds(db, key, mine)) {
+    db.go_to(mine);
+    Status s = db.put_c("USERNAME", "");
+    if (s) s = db.delete_record();
+    if (s) s = db.commit();
+    db.unlock();
+    return s ? Made::Lost : Made::Failed;
+  }
+  db.go_to(mine);
+  return Made::Yes;
+}
+
+// A short random pause so that two workstations that lost to each other do not
+// meet again in step.
+void back_off(Env& env) {
+  static thread_local std::minstd_rand rng(static_cast<unsigned>(::getpid()) ^ std::random_device{}());
+  env.clock.sleep_ms(20 + static_cast<std::int64_t>(rng() % 200));
+}
+
+}  // namespace
+
+bool NWARE_USER(const ProgramState& st, netware::Shell& shell, std::string& slot) {
+  slot = std::string(48, ' ');
+  if (st.MSYSTFULL) {
+    slot = util::trim(util::upper(netware::N_FULLNAME(shell)));
+    if (!usable(slot)) slot = util::trim(util::upper(netware::N_WHOAMI(shell)));
+  } else {
+    slot = util::trim(util::upper(netware::N_WHOAMI(shell)));
+  }
+  return usable(slot);
+}
+
+bool VINES_USER(std::string& slot) {
+  slot = std::string(kNameWidth, ' ');
+  return false;
+}
+
+bool INIFI_USER(ProgramState& st, const std::string& ini_path, std::string& slot, bool write_back) {
+  slot = std::string(kNameWidth, ' ');
+  if (ini_path.empty()) return false;
+  auto file = ProfileFile::load(ini_path);
+  if (!file) return false;
+  const std::string data_path = file->get(kSection, "DataPath");
+  const std::string user_name = file->get(kSection, "UserName");
+  if (write_back) {
+    const bool a = file->set(kSection, "DataPath", data_path);
+    const bool b = file->set(kSection, "UserName", user_name);
+    if (a || b) (void)file->save();  // a file that cannot be written back is still read
+  }
+  if (!util::trim(data_path).empty()) st.MDATAPATH = util::trim(data_path);
+  if (util::trim(user_name).empty()) return false;
+  slot = util::trim(user_name);
+  return true;
+}
+
+bool LOGON_USER(LogonPort& logon, std::string& slot) {
+  slot = std::string(kNameWidth, ' ');
+  auto typed = logon.ask_user_name(slot);
+  if (!typed) return false;
+  slot = util::padr(util::upper(*typed), kNameWidth);
+  return !util::trim(slot).empty();
+}
+
+void load_person(Env& env) {
+  Session& db = env.db;
+  ProgramState& st = env.st;
+  auto num = [&](const char* f, int fallback) {
+    const int v = static_cast<int>(db.get_n(f));
+    return v == 0 ? fallback : v;
+  };
+  auto text = [&](const char* f, const char* fallback) {
+    const std::string v = db.get_c(f);
+    return util::trim(v).empty() ? std::string(fallback) : v;
+  };
+  st.MUSERNAME = db.get_c("USERNAME");
+  st.MUSERADMN = db.get_l("USERADMN");
+  st.MUSERALTA = db.get_l("USERALTA");
+  st.MUSERCODE = db.get_c("USERCODE");
+  st.MUSERCOMM = db.get_c("USERCOMM");
+  st.MUSERCONT = db.get_c("USERCONT");
+  st.MUSERSORT = num("USERSORT", 1);
+  st.MUSERFORE = num("USERFORE", 2);
+  st.MUSERBACK = num("USERBACK", 16);
+  st.MUSERFONT = text("USERFONT", "A");
+  st.MUSERSIZE = num("USERSIZE", 12);
+  st.MUSERFACE = text("USERFACE", "R");
+  st.MUSERWALL = num("USERWALL", 1);
+  st.MUSERCOL1 = num("USERCOL1", 20);
+  st.MUSERCOL2 = num("USERCOL2", 140);
+  st.MUSERCOL3 = num("USERCOL3", 120);
+  st.MUSERCOL4 = num("USERCOL4", 120);
+  st.MUSERCOL5 = num("USERCOL5", 170);
+  st.MUSERCOL6 = num("USERCOL6", 170);
+  st.MUSERDATE = db.get_d("USERDATE");
+  st.MUSERTIME = db.get_c("USERTIME");
+  st.MUSERLOGS = static_cast<int>(db.get_n("USERLOGS"));
+}
+
+Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& boxes) {
+  ProgramState& st = env.st;
+  Session& db = env.db;
+
+  // Who is it?
+  st.MUSERNAME.clear();
+  std::string slot;
+  if (NWARE_USER(st, sources.shell, slot) || VINES_USER(slot) || INIFI_USER(st, sources.ini_path, slot) ||
+      (sources.logon && LOGON_USER(*sources.logon, slot)))
+    st.MUSERNAME = slot;
+  if (util::trim(st.MUSERNAME).empty()) return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
+
+  // Find the record, or make it.
+  if (!open_users(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
+  db.go_top();
+  const std::string key = name_key(st.MUSERNAME);
+  st.MUSERNAME = key;
+  for (int attempt = 1;; ++attempt) {
+    if (db.seek(key)) break;
+    if (!st.MSYSTOPEN) {
+      db.close_all();
+      return stop(boxes, ErrorCode::Denied, kClosed);
+    }
+    const Made made = make_person(env, key);
+    if (made == Made::Yes) break;
+    if (made == Made::Failed || attempt == kMakeAttempts) {
+      db.close_all();
+      return stop(boxes, ErrorCode::Locked, kDatabase);
+    }
+    back_off(env);
+  }
+
+  load_person(env);
+
+  // Record the sign-on; without the lock it goes unrecorded.
+  if (store::REC_LOCK(env)) {
+    const double logs = db.get_n("USERLOGS");
+    (void)db.put_d("USERDATE", env.clock.today());
+    (void)db.put_c("USERTIME", env.clock.time_text());
+    (void)db.put_n("USERLOGS", logs + 1);
+  }
+  db.close_all();
+  return std::string("OK");
+}
+
+Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
+  ProgramState& st = env.st;
+  Session& db = env.db;
+  if (!open_users(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
+  st.MUSERNAME = name_key(st.MUSERNAME);
+  if (db.seek(st.MUSERNAME) && store::REC_LOCK(env)) {
+    (void)db.put_n("USERSORT", st.MUSERSORT);
+    (void)db.put_c("USERFONT", st.MUSERFONT);
+    (void)db.put_n("USERSIZE", st.MUSERSIZE);
+    (void)db.put_c("USERFACE", st.MUSERFACE);
+    (void)db.put_n("USERFORE", st.MUSERFORE);
+    (void)db.put_n("USERBACK", st.MUSERBACK);
+    (void)db.put_n("USERWALL", st.MUSERWALL);
+    (void)db.put_n("USERCOL1", st.MUSERCOL1);
+    (void)db.put_n("USERCOL2", st.MUSERCOL2);
+    (void)db.put_n("USERCOL3", st.MUSERCOL3);
+    (void)db.put_n("USERCOL4", st.MUSERCOL4);
+    (void)db.put_n("USERCOL5", st.MUSERCOL5);
+    (void)db.put_n("USERCOL6", st.MUSERCOL6);
+  }
+  db.close_all();
+  return {};
+}
+
+Result<std::string> identify_caller(const ProgramState& st, netware::Shell& shell, const std::string& ini_path) {
+  ProgramState scratch = st;  // the initialisation file's data path is not followed here
+  std::string slot;
+  if (NWARE_USER(scratch, shell, slot) || VINES_USER(slot) || INIFI_USER(scratch, ini_path, slot, false)) {
+    const std::string name = util::rtrim(name_key(slot));
+    if (!name.empty()) return name;
+  }
+  return make_error(ErrorCode::Invalid, kInvalidLogin);
+}
+
+}  // namespace tavlex::identity

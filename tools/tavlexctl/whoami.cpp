@@ -1,0 +1,37 @@
+// tavlexctl DATADIR whoami: the name this caller would sign on with, found as
+// the board finds it at start-up (network shell, then the workstation's
+// initialisation file; no dialog), and whether that person has a record.
+#include <cstdio>
+
+#include "commands.h"
+#include "identity/caller.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::ctl {
+namespace {
+
+int run_whoami(const std::string& datadir, Args& args) {
+  if (!args.finish("whoami")) return usage("whoami", "");
+  auto caller = identity::Caller::identify(datadir);
+  if (!caller) return fail(caller.error().message);
+  identity::Caller& me = **caller;
+
+  store::Session& db = me.db;
+  if (!db.use(me.st.data_file(store::kUserFile), store::kUserAlias) ||
+      !db.ord_list_add(me.st.data_file(store::kUserN1File)))
+    return fail("File Access Error: USER.DB");
+  const bool has_record = db.seek(store::user_name_key(me.name));
+  db.close_all();
+  std::printf("name: %s\nrecord: %s\n", me.name.c_str(), has_record ? "yes" : "no");
+  return kOk;
+}
+
+const Registrar reg({"whoami", "DATADIR whoami",
+                     "Prints the name this caller signs on with (network login or full name, else\n"
+                     "\"UserName\" in KESTRIN.INI) and whether that person has a record in USER.DB.\n"
+                     "Fails with \"Invalid login!\" when no name is found.",
+                     run_whoami});
+
+}  // namespace
+}  // namespace tavlex::ctl
