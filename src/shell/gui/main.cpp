@@ -5,9 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "identity/gui/logon_dialog.h"
+#include "identity/profile.h"
+#include "identity/user.h"
+#include "netware/shell.h"
+#include "netware/transports.h"
+#include "reports/gui/print_command.h"
 #include "shell/about.h"
-#include "shell/interim_steps.h"
+#include "shell/board_steps.h"
 #include "shell/gui/board.h"
+#include "shell/gui/help_window.h"
+#include "shell/store_steps.h"
+#include "store/gui/database_check_dialog.h"
+#include "store/gui/version_dialog.h"
+#include "store/session.h"
+#include "util/clock.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
@@ -55,13 +67,33 @@ int main(int argc, char* argv[]) {
     args.push_back(arguments[i].toStdString());
   }
 
-  tavlex::ProgramState st;
-  tavlex::shell::StatusIcon icon;
-  tavlex::gui::QtMessageBoxes boxes;
-  tavlex::gui::QtEventPump pump;
-  tavlex::shell::InterimSteps steps(st);
-  tavlex::gui::QtFrame frame(st, icon, boxes, pump, [&steps] { steps.close_all_tables(); });
+  using namespace tavlex;
+  ProgramState st;
+  shell::StatusIcon icon;
+  gui::QtMessageBoxes boxes;
+  gui::QtEventPump pump;
+  store::Session db;
+  util::SystemClock clock;
+  Env env{st, db, clock, pump};
 
-  auto ending = tavlex::shell::MAIN(st, QApplication::applicationFilePath().toStdString(), args, steps, frame, icon);
-  return ending == tavlex::shell::Ending::Normal ? 0 : 1;
+  auto transport = netware::default_transport();
+  netware::Shell net(*transport);
+  identity::gui::LogonPrompt logon;
+  identity::Sources sources{net, identity::kestrin_ini_path(), &logon};
+  shell::BoardSteps board_steps(env, net, sources, boxes);
+  gui::QtDatabaseCheckDialog check_dialog;
+  gui::QtVersionDialog version_dialog;
+  shell::StoreSteps steps(board_steps, env, check_dialog, version_dialog, boxes);
+
+  auto setup = [&env, &boxes](gui::Board& board) {
+    QWidget* window = &board.window();
+    board.procedures().set(shell::Procedure::MAINPRINT, [&env, &boxes, window] {
+      reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,
+                                 [window](const QString& keyword) { gui::open_help(keyword, window); });
+    });
+  };
+  gui::QtFrame frame(st, icon, boxes, pump, [&steps] { steps.close_all_tables(); }, setup, &env);
+
+  auto ending = shell::MAIN(st, QApplication::applicationFilePath().toStdString(), args, steps, frame, icon);
+  return ending == shell::Ending::Normal ? 0 : 1;
 }

@@ -1,0 +1,47 @@
+#include "shell/board_steps.h"
+
+#include "netware/ready.h"
+#include "store/settings.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::shell {
+
+void INOUTINI(Env& env) {
+  store::Session& db = env.db;
+  if (db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) {
+    db.ord_list_clear();
+    if (db.ord_list_add(env.st.data_file(store::kUserN1File)) && db.ord_list_add(env.st.data_file(store::kUserN2File))) {
+      db.set_order(1);
+      // The whole padded name, so that a name never matches a longer one.
+      const std::string name = util::trim(env.st.MUSERNAME);
+      if (!name.empty() && db.seek(store::user_name_key(name))) env.st.shell.CMYSTAT = db.get_c("USERSTAT");
+    }
+  }
+  db.close_all();
+}
+
+void BoardSteps::N_READY() { (void)netware::N_READY(net_); }
+
+void BoardSteps::prepare_engine() { env_.db.set_deleted(true); }
+
+Status BoardSteps::SYS_CHEK() { return store::SYS_CHEK(env_, boxes_); }
+
+void BoardSteps::SYS_INIT() { store::SYS_INIT(env_.st); }
+
+Status BoardSteps::GET_USER() {
+  auto name = identity::GET_USER(env_, sources_, boxes_);
+  if (!name) return name.error();
+  signed_on_ = true;
+  return {};
+}
+
+void BoardSteps::INOUTINI() { shell::INOUTINI(env_); }
+
+void BoardSteps::close_all_tables() { env_.db.close_all(); }
+
+void BoardSteps::BYE_USER() {
+  if (signed_on_) (void)identity::BYE_USER(env_, boxes_);
+}
+
+}  // namespace tavlex::shell

@@ -1,0 +1,44 @@
+// The start-up chain's steps of the running board: the network layer, the
+// settings, the identification of the person and their status, and the
+// closing step. The data store's checks are put in front of these by
+// StoreSteps.
+#pragma once
+
+#include "identity/user.h"
+#include "netware/shell.h"
+#include "shell/startup.h"
+#include "store/env.h"
+#include "util/ports.h"
+
+namespace tavlex::shell {
+
+class BoardSteps final : public StartupSteps {
+public:
+  BoardSteps(Env& env, netware::Shell& net, identity::Sources& sources, util::MessageBoxes& boxes)
+      : env_(env), net_(net), sources_(sources), boxes_(boxes) {}
+
+  void N_READY() override;
+  void prepare_engine() override;
+  Status DBF_CHEK() override { return {}; }
+  Status NTX_CHEK() override { return {}; }
+  Status VER_CHEK() override { return {}; }
+  Status SYS_CHEK() override;
+  void SYS_INIT() override;
+  Status GET_USER() override;
+  void INOUTINI() override;
+  void close_all_tables() override;
+  void BYE_USER() override;
+
+private:
+  Env& env_;
+  netware::Shell& net_;
+  identity::Sources& sources_;
+  util::MessageBoxes& boxes_;
+  bool signed_on_ = false;
+};
+
+// Sets CMYSTAT from the signed-on person's record; unchanged when USER.DB
+// cannot be opened or the person has no record. Leaves every table closed.
+void INOUTINI(Env& env);
+
+}  // namespace tavlex::shell
