@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <fstream>
 #include <sstream>
 
@@ -55,8 +58,12 @@ protected:
     ASSERT_TRUE(db.rlock());
   }
 
+  // The caller signs on as TESTER through the workstation's initialisation file.
   int tavlexctl(const std::string& args) {
-    const std::string cmd = "USER=tester '" + tavlex::test::bin_path("tavlexctl") + "' '" + dir.str() + "' report " + args +
+    std::filesystem::create_directories(dir.file("win"));
+    std::ofstream(dir.file("win/KESTRIN.INI")) << "[TAVLEX]\nUserName=tester\n";
+    const std::string cmd = "TAVLEX_NETWORK=none TAVLEX_WINDIR='" + dir.file("win") + "' '" +
+                            tavlex::test::bin_path("tavlexctl") + "' '" + dir.str() + "' report " + args +
                             " 2>'" + dir.file("stderr.txt") + "'";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

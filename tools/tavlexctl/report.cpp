@@ -1,13 +1,11 @@
 // tavlexctl DATADIR report KIND --file PATH [--widths default|full|fit] [--by-status]:
 // writes a listing report to a text file as the file dialog does.
 #include <cstdio>
-#include <cstdlib>
 
 #include "commands.h"
-#include "env.h"
+#include "identity/caller.h"
 #include "reports/report_file.h"
 #include "reports/session_report.h"
-#include "store/settings.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
@@ -38,21 +36,15 @@ int run_report(const std::string& datadir, Args& args) {
   if (by_status && *kind != reports::Kind::Tvlx && *kind != reports::Kind::User)
     return usage("report", "--by-status applies to tvlx and user only");
 
-  CtlEnv ctl(datadir);
-  Env& env = ctl.env;
-  ProgramState& st = ctl.st;
+  auto caller = identity::Caller::identify(datadir);
+  if (!caller) return fail(caller.error().message);
+  Env& env = (*caller)->env;
   StderrBoxes boxes;
-
-  if (!store::SYS_CHEK(env, boxes)) return kFailure;
-  store::SYS_INIT(st);
-  // TODO(identify_caller): take the signed-on person from identity::identify_caller.
-  const char* user = std::getenv("USER");
-  st.MUSERNAME = util::padr(util::upper(user ? user : ""), 64);
 
   if (Status s = reports::open_report_table(env, *kind, by_status); !s) return fail(s.error().message);
   reports::StoreReportLog log(env);
   const Status written = reports::report_to_file(env, request, log, boxes);
-  ctl.db.close_all();
+  env.db.close_all();
   if (!written) return fail(written.error().message);
   return kOk;
 }
