@@ -15,10 +15,14 @@ constexpr const char* kRecordError = "Record Access Error: USER.DB";
 
 std::string choice_status(Choice c) {
   switch (c) {
-    case Choice::In: return kIn;
-    case Choice::Unavailable: return kUnavailable;
-    case Choice::Out: return kOut;
-    case Choice::NoChange: break;
+    case Choice::In:
+      return kIn;
+    case Choice::Unavailable:
+      return kUnavailable;
+    case Choice::Out:
+      return kOut;
+    case Choice::NoChange:
+      break;
   }
   return "";
 }
@@ -73,16 +77,23 @@ void CheckInOut::INOUTUSR() {
   req.left_dates = date_list(start.date_left, fmt);
   req.back_dates = date_list(start.date_back, fmt);
   req.MSHOW = &env_.st.MSHOW;
-  req.values = {date_list_text(start.date_left, fmt), start.time_left, date_list_text(start.date_back, fmt),
-                start.time_back, start.comment, start.contact};
+  req.values = {date_list_text(start.date_left, fmt),
+                start.time_left,
+                date_list_text(start.date_back, fmt),
+                start.time_back,
+                start.comment,
+                start.contact};
   const ListAnswer ans = dialogs_.pick(req);
 
   db.select(shell::kListingArea);
   db.go_to(recno);
   const util::Date today = env_.clock.today();
-  const Absence values{date_of_text(ans.values.date_left, fmt, today), ans.values.time_left,
-                       date_of_text(ans.values.date_back, fmt, today), ans.values.time_back,
-                       ans.values.comment, ans.values.contact};
+  const Absence values{date_of_text(ans.values.date_left, fmt, today),
+                       ans.values.time_left,
+                       date_of_text(ans.values.date_back, fmt, today),
+                       ans.values.time_back,
+                       ans.values.comment,
+                       ans.values.contact};
   apply(ans.choice, values);
   own_icon(name);
   end();

@@ -33,9 +33,9 @@ struct ListValues {
 };
 
 struct ListRequest {
-  std::string title;                     // the person's trimmed name
-  std::vector<std::string> left_dates;   // 90 date texts for list 101
-  std::vector<std::string> back_dates;   // 90 date texts for list 201
+  std::string title;                       // the person's trimmed name
+  std::vector<std::string> left_dates;     // 90 date texts for list 101
+  std::vector<std::string> back_dates;     // 90 date texts for list 201
   const util::SlotTable* MSHOW = nullptr;  // MSHOW, for lists 102 and 202
   ListValues values;
 };
@@ -49,8 +49,8 @@ struct ListAnswer {
 struct TypedRequest {
   std::string title;
   util::DateFormat format = util::DateFormat::American;
-  std::string clock = "12";  // MSYSTTIME: the time picture "99:99 !!" or "99:99"
-  util::Date today;          // for the two-digit-year window of typed dates
+  std::string clock = "12";                // MSYSTTIME: the time picture "99:99 !!" or "99:99"
+  util::Date today;                        // for the two-digit-year window of typed dates
   const util::SlotTable* MSHOW = nullptr;  // MSHOW, for the acceptance rule
   Absence values;
 };
@@ -62,7 +62,7 @@ struct TypedAnswer {
 
 // The three dialogs, one call each: values in, choice out.
 class StatusDialogs {
-public:
+ public:
   virtual ~StatusDialogs() = default;
   // "INOUTALT": the typed code, none when the dialog was refused.
   virtual std::optional<std::string> private_code() = 0;
@@ -71,7 +71,7 @@ public:
 };
 
 class CheckInOut {
-public:
+ public:
   CheckInOut(Env& env, shell::ListingScreen& listing, StatusDialogs& dialogs)
       : env_(env), listing_(listing), dialogs_(dialogs) {}
 
@@ -79,7 +79,7 @@ public:
   void INOUTMAN();
   void INOUTQIK(const std::string& name);
 
-private:
+ private:
   // Stop the timer, empty the search text. False when DUSER is not open.
   bool begin();
   // Pending messages, re-synchronise the listing, focus, timer on.

@@ -1,11 +1,12 @@
 // The three status commands over a real board, with fake dialogs, a fake
 // listing window and a fake clock; another workstation is a real process.
+#include "status/check_inout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "shell/listing_fixture.h"
-#include "status/check_inout.h"
 #include "support/process.h"
 
 namespace tavlex::test {
@@ -46,14 +47,14 @@ std::function<status::ListAnswer(const status::ListRequest&)> press(Choice c) {
 }
 
 class CheckInOutTest : public ::testing::Test, public ListingBoard {
-protected:
+ protected:
   FakeDialogs dialogs;
   status::CheckInOut cmd{b.env, screen, dialogs};
 
   void SetUp() override {
     b.clock.set(Date::from_ymd(2026, 6, 5), 9, 3);
-    add({Person("ADAMS"), Person("BAKER", "O", Date::from_ymd(2026, 6, 4), 100, Date::from_ymd(2026, 6, 8), 120,
-                                 "Holiday", "Beach"),
+    add({Person("ADAMS"),
+         Person("BAKER", "O", Date::from_ymd(2026, 6, 4), 100, Date::from_ymd(2026, 6, 8), 120, "Holiday", "Beach"),
          Person("TEST PERSON")});
     open();
   }
@@ -113,8 +114,8 @@ TEST_F(CheckInOutTest, ProposedValuesAtNightCarryToTomorrow) {
   ASSERT_EQ(dialogs.picks.size(), 1u);
   const status::ListRequest& r = dialogs.picks[0];
   EXPECT_EQ(r.title, "ADAMS");
-  EXPECT_EQ(r.values, (status::ListValues{"06/05/26 Fri", "11:15 PM", "06/06/26 Sat", "01:15 AM",
-                                          "Default Comment", "Default Contact"}));
+  EXPECT_EQ(r.values, (status::ListValues{"06/05/26 Fri", "11:15 PM", "06/06/26 Sat", "01:15 AM", "Default Comment",
+                                          "Default Contact"}));
   EXPECT_EQ(r.left_dates[4], "06/05/26 Fri");
   EXPECT_EQ(r.back_dates[4], "06/06/26 Sat");
   EXPECT_EQ(entry("ADAMS"), "O 20260605 280 20260606 16 [Default Comment|Default Contact]");
@@ -151,9 +152,9 @@ TEST_F(CheckInOutTest, TransitionsByTheDialogs) {
     const char* written;  // empty: unchanged
     const char* logged;
   } cases[] = {
-      {"I", Choice::In, "I", "Checked In ADAMS"},      {"O", Choice::In, "I", "Checked In ADAMS"},
-      {"U", Choice::In, "I", "Checked In ADAMS"},      {"I", Choice::Out, "O", "Checked Out ADAMS"},
-      {"U", Choice::Out, "O", "Checked Out ADAMS"},     {"O", Choice::Unavailable, "U", "Checked Out ADAMS"},
+      {"I", Choice::In, "I", "Checked In ADAMS"},           {"O", Choice::In, "I", "Checked In ADAMS"},
+      {"U", Choice::In, "I", "Checked In ADAMS"},           {"I", Choice::Out, "O", "Checked Out ADAMS"},
+      {"U", Choice::Out, "O", "Checked Out ADAMS"},         {"O", Choice::Unavailable, "U", "Checked Out ADAMS"},
       {"I", Choice::Unavailable, "U", "Checked Out ADAMS"}, {"O", Choice::NoChange, "", ""},
   };
   const std::string absence = " 20260605 109 20260605 133 [Lunch|Cafe]";
@@ -167,8 +168,9 @@ TEST_F(CheckInOutTest, TransitionsByTheDialogs) {
         return status::ListAnswer{c.choice, {"06/05/26 Fri", "09:00 AM", "06/05/26 Fri", "11:00 AM", "Lunch", "Cafe"}};
       };
       dialogs.on_typed = [&](const status::TypedRequest&) {
-        return status::TypedAnswer{c.choice, {Date::from_ymd(2026, 6, 5), "09:00 AM", Date::from_ymd(2026, 6, 5),
-                                              "11:00 AM", "Lunch", "Cafe"}};
+        return status::TypedAnswer{
+            c.choice,
+            {Date::from_ymd(2026, 6, 5), "09:00 AM", Date::from_ymd(2026, 6, 5), "11:00 AM", "Lunch", "Cafe"}};
       };
       go("ADAMS");
       typed ? cmd.INOUTMAN() : cmd.INOUTUSR();
@@ -209,8 +211,8 @@ TEST_F(CheckInOutTest, QuickToggle) {
     EXPECT_EQ(activity().back(), c.logged);
     EXPECT_EQ(current(), "TEST PERSON");  // the listing moves to the person
     EXPECT_EQ(b.st.shell.CMYSTAT, c.to);
-    EXPECT_EQ(screen.calls, (std::vector<std::string>{"timer off", "redraw seek", "status icon", "restabilise",
-                                                      "focus", "timer on"}));
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"timer off", "redraw seek", "status icon", "restabilise", "focus",
+                                                      "timer on"}));
   }
   EXPECT_EQ(dialogs.code_asked + dialogs.picks.size() + dialogs.typeds.size(), 0u);
 }
@@ -228,8 +230,8 @@ TEST_F(CheckInOutTest, StartsFromTheRecordOfAnAbsentPerson) {
   cmd.INOUTMAN();
   ASSERT_EQ(dialogs.typeds.size(), 1u);
   const status::TypedRequest& r = dialogs.typeds[0];
-  EXPECT_EQ(r.values, (status::Absence{Date::from_ymd(2026, 6, 4), "08:15 AM", Date::from_ymd(2026, 6, 8),
-                                       "09:55 AM", "Holiday", "Beach"}));
+  EXPECT_EQ(r.values, (status::Absence{Date::from_ymd(2026, 6, 4), "08:15 AM", Date::from_ymd(2026, 6, 8), "09:55 AM",
+                                       "Holiday", "Beach"}));
   EXPECT_EQ(r.clock, "12");
   EXPECT_EQ(r.today, Date::from_ymd(2026, 6, 5));
 
@@ -272,8 +274,7 @@ TEST_F(CheckInOutTest, WhoMayChangeWhom) {
       {"ADAMS", true, std::nullopt, false, true},         // alter rights
       {"BAKER", false, std::nullopt, false, true},        // no code
       {"ADAMS", false, " secret   ", true, true},         // lower case, blanks around
-      {"ADAMS", false, "secrets", true, false},
-      {"ADAMS", false, "", true, false},
+      {"ADAMS", false, "secrets", true, false},          {"ADAMS", false, "", true, false},
       {"ADAMS", false, std::nullopt, true, false},  // refused
   };
   for (const Case& c : cases) {

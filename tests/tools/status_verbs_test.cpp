@@ -19,7 +19,7 @@ using store::OpenMode;
 using store::Session;
 
 class StatusVerbs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (const store::TableDef& t : store::board_tables()) {
       ASSERT_TRUE(Session::create_table(dir.file(t.file), t.fields()).ok());
@@ -159,7 +159,8 @@ TEST_F(StatusVerbs, ListInNameAndStatusOrder) {
   ASSERT_EQ(ctl({"out", "CLARK", "--comment", "Dentist", "--contact", "555-0100"}), 0) << err;
   ASSERT_EQ(ctl({"list"}), 0) << err;
   std::vector<std::string> lines;
-  for (std::size_t p = 0, n; (n = out.find('\n', p)) != std::string::npos; p = n + 1) lines.push_back(out.substr(p, n - p));
+  for (std::size_t p = 0, n; (n = out.find('\n', p)) != std::string::npos; p = n + 1)
+    lines.push_back(out.substr(p, n - p));
   ASSERT_EQ(lines.size(), 3u) << out;
   EXPECT_EQ(lines[0], "I | ADAMS |  |  |  |");
   EXPECT_EQ(lines[1], "I | BAKER |  |  |  |");
@@ -171,9 +172,13 @@ TEST_F(StatusVerbs, ListInNameAndStatusOrder) {
 }
 
 TEST_F(StatusVerbs, WrongUsageAndUnknownNames) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"out"}, {"out", "BAKER", "--back", "25:00"}, {"out", "BAKER", "--for", "soon"},
-           {"out", "BAKER", "--back", "10:00", "--for", "2"}, {"in"}, {"list", "extra"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"out"},
+                                             {"out", "BAKER", "--back", "25:00"},
+                                             {"out", "BAKER", "--for", "soon"},
+                                             {"out", "BAKER", "--back", "10:00", "--for", "2"},
+                                             {"in"},
+                                             {"list", "extra"}}) {
     EXPECT_EQ(ctl(args), 2) << args.size();
   }
   EXPECT_EQ(ctl({"in", "NOBODY"}), 1);

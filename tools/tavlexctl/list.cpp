@@ -13,8 +13,10 @@ namespace tavlex::ctl {
 namespace {
 
 class StderrBoxes final : public util::MessageBoxes {
-public:
-  void stop(const std::string& text, const std::string&) override { std::fprintf(stderr, "tavlexctl: %s\n", text.c_str()); }
+ public:
+  void stop(const std::string& text, const std::string&) override {
+    std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
+  }
   bool yes_no(const std::string&, const std::string&) override { return false; }
   void info(const std::string&, const std::string&) override {}
 };
@@ -36,7 +38,8 @@ int run_list(const std::string& datadir, Args& args) {
   for (db.go_top(); !db.eof(); db.skip()) {
     const shell::ListingRow row = shell::read_row(db, ctl.st);
     std::string line = util::trim(db.get_c("USERSTAT"));
-    for (int col = 1; col < shell::kListingColumns; ++col) line += " | " + util::rtrim(row.text[static_cast<std::size_t>(col)]);
+    for (int col = 1; col < shell::kListingColumns; ++col)
+      line += " | " + util::rtrim(row.text[static_cast<std::size_t>(col)]);
     std::printf("%s\n", util::rtrim(line).c_str());
   }
   db.close_all();

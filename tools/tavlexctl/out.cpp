@@ -80,8 +80,9 @@ int run_out(const std::string& datadir, Args& args) {
   return kOk;
 }
 
-const Registrar reg({"out", "DATADIR out NAME [--comment TEXT] [--contact TEXT] [--back HH:MM | --for HOURS] "
-                            "[--unavailable] [--code CODE]",
+const Registrar reg({"out",
+                     "DATADIR out NAME [--comment TEXT] [--contact TEXT] [--back HH:MM | --for HOURS] "
+                     "[--unavailable] [--code CODE]",
                      "Checks NAME out from now, or makes them unavailable with --unavailable, as the\n"
                      "board's check-out button does: the record is locked (six tries over about five\n"
                      "seconds), written, flushed when the installation buffers nothing, and \"Checked\n"

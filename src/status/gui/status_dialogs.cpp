@@ -21,10 +21,14 @@ std::string s(const QString& q) { return q.toStdString(); }
 
 Choice choice_of(int id) {
   switch (id) {
-    case 901: return Choice::In;
-    case 902: return Choice::Unavailable;
-    case 903: return Choice::Out;
-    default: return Choice::NoChange;
+    case 901:
+      return Choice::In;
+    case 902:
+      return Choice::Unavailable;
+    case 903:
+      return Choice::Out;
+    default:
+      return Choice::NoChange;
   }
 }
 
@@ -171,7 +175,8 @@ TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help
     });
   }
   auto* nochange = control_as<QAbstractButton>(904);
-  if (nochange) connect(nochange, &QAbstractButton::clicked, this, [this] {
+  if (nochange)
+    connect(nochange, &QAbstractButton::clicked, this, [this] {
       choice_ = 904;
       accept();
     });
@@ -190,8 +195,7 @@ QString TypedDialog::problem(int id) const {
     return QString("Not a date: type it as %1").arg(QString::fromLatin1(util::date_format_picture(request_.format)));
   }
   if (e->hasAcceptableInput() && request_.MSHOW && shell::INOUTCHK(text, *request_.MSHOW)) return {};
-  if (request_.clock == "12")
-    return "Not a time slot: hours 00 to 11 AM or 01 to 12 PM, minutes in steps of five";
+  if (request_.clock == "12") return "Not a time slot: hours 00 to 11 AM or 01 to 12 PM, minutes in steps of five";
   return "Not a time slot: hours 00 to 23, minutes in steps of five";
 }
 

@@ -17,7 +17,7 @@ using HelpOpener = std::function<void(const QString& keyword)>;
 
 // "INOUTALT": the code field hides what is typed.
 class CodeDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   CodeDialog(QWidget* parent, HelpOpener help);
   // The typed code when 901 closed the dialog.
   std::optional<std::string> ask();
@@ -26,12 +26,12 @@ public:
 // "INOUTUSR": two lists of 90 date texts, two lists of the slot texts, the
 // comment and the contact.
 class PickDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   PickDialog(const ListRequest& request, QWidget* parent, HelpOpener help);
   ListValues values() const;
   Choice chosen() const;
 
-private:
+ private:
   ListValues bound_;
 };
 
@@ -39,17 +39,17 @@ private:
 // field holding an impossible date or a time that is not a slot text says so
 // and keeps the focus; the dialog cannot be confirmed with it.
 class TypedDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   TypedDialog(const TypedRequest& request, QWidget* parent, HelpOpener help);
   Absence values() const;
   Choice chosen() const;
   // What is wrong with a field's text, empty when it is acceptable.
   QString problem(int id) const;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   // Marks a field bad (or good again); true when it is acceptable.
   bool check(int id);
   QLineEdit* field(int id) const;
@@ -61,13 +61,13 @@ private:
 
 // The three dialogs as the commands' port.
 class QtStatusDialogs final : public StatusDialogs {
-public:
+ public:
   QtStatusDialogs(QWidget* parent, HelpOpener help) : parent_(parent), help_(std::move(help)) {}
   std::optional<std::string> private_code() override;
   ListAnswer pick(const ListRequest& request) override;
   TypedAnswer typed(const TypedRequest& request) override;
 
-private:
+ private:
   QWidget* parent_;
   HelpOpener help_;
 };

@@ -1,4 +1,6 @@
 // The three status dialogs driven as a person would, on the offscreen platform.
+#include "status/gui/status_dialogs.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +9,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "status/gui/status_dialogs.h"
 #include "util/convert.h"
 #include "util/gui/resource_library.h"
 
@@ -54,8 +55,12 @@ TypedRequest typed_request(const util::SlotTable& table, const std::string& cloc
   r.clock = clock;
   r.today = Date::from_ymd(2026, 12, 30);
   r.MSHOW = &table;
-  r.values = {Date::from_ymd(2026, 12, 30), clock == "12" ? "09:00 AM" : "09:00", Date::from_ymd(2027, 1, 2),
-              clock == "12" ? "05:30 PM" : "17:30", "Holiday", "Beach"};
+  r.values = {Date::from_ymd(2026, 12, 30),
+              clock == "12" ? "09:00 AM" : "09:00",
+              Date::from_ymd(2027, 1, 2),
+              clock == "12" ? "05:30 PM" : "17:30",
+              "Holiday",
+              "Beach"};
   return r;
 }
 
@@ -63,7 +68,7 @@ TypedRequest typed_request(const util::SlotTable& table, const std::string& cloc
 
 class StatusDialogsTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { tavlex::gui::init_resources(); }
 
   void codeDialogHidesTheCode() {
@@ -164,16 +169,26 @@ private slots:
     QTest::addColumn<QString>("clock");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("12:30 AM") << "12" << "1230AM" << false;
-    QTest::newRow("00:30 AM") << "12" << "0030am" << true;
-    QTest::newRow("12:30 PM") << "12" << "1230PM" << true;
-    QTest::newRow("01:00 PM") << "12" << "0100PM" << true;
-    QTest::newRow("13:00 PM") << "12" << "1300PM" << false;
-    QTest::newRow("09:07 AM") << "12" << "0907AM" << false;
-    QTest::newRow("no AM/PM") << "12" << "0900" << false;
-    QTest::newRow("23:55") << "24" << "2355" << true;
-    QTest::newRow("24:00") << "24" << "2400" << false;
-    QTest::newRow("10:2") << "24" << "102" << false;
+    QTest::newRow("12:30 AM") << "12"
+                              << "1230AM" << false;
+    QTest::newRow("00:30 AM") << "12"
+                              << "0030am" << true;
+    QTest::newRow("12:30 PM") << "12"
+                              << "1230PM" << true;
+    QTest::newRow("01:00 PM") << "12"
+                              << "0100PM" << true;
+    QTest::newRow("13:00 PM") << "12"
+                              << "1300PM" << false;
+    QTest::newRow("09:07 AM") << "12"
+                              << "0907AM" << false;
+    QTest::newRow("no AM/PM") << "12"
+                              << "0900" << false;
+    QTest::newRow("23:55") << "24"
+                           << "2355" << true;
+    QTest::newRow("24:00") << "24"
+                           << "2400" << false;
+    QTest::newRow("10:2") << "24"
+                          << "102" << false;
   }
   void typedDialogAcceptsOnlySlotTimes() {
     QFETCH(QString, clock);
