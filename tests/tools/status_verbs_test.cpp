@@ -136,6 +136,16 @@ TEST_F(StatusVerbs, PrivateCode) {
 
   EXPECT_EQ(ctl({"out", "ADAMS", "--code", " secret "}), 0) << err;
   EXPECT_EQ(person("ADAMS", {"USERSTAT"}), "O");
+  // The code from standard input, out of sight of the process list.
+  const std::string piped = "printf 'wrong\\n' | '" + test::bin_path("tavlexctl") + "' '" + dir.str() +
+                            "' in ADAMS --code - 2>/dev/null >/dev/null";
+  EXPECT_NE(std::system(piped.c_str()), 0);
+  EXPECT_EQ(person("ADAMS", {"USERSTAT"}), "O");
+  const std::string right =
+      "printf 'SECRET\\r\\n' | '" + test::bin_path("tavlexctl") + "' '" + dir.str() + "' in ADAMS --code - >/dev/null";
+  EXPECT_EQ(std::system(right.c_str()), 0);
+  EXPECT_EQ(person("ADAMS", {"USERSTAT"}), "I");
+  ASSERT_EQ(ctl({"out", "ADAMS", "--code", "secret"}), 0) << err;
 
   // A caller with alter rights needs no code; so does the person themself.
   add("TESTER", "Mine", true);

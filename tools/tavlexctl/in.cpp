@@ -32,12 +32,13 @@ int run_in(const std::string& datadir, Args& args) {
 
 const Registrar reg({"in", "DATADIR in NAME [--code CODE]",
                      "Checks NAME in as the board's check-in button does: the absence is cleared,\n"
-                     "the record locked (six tries over about five seconds), written and flushed as\n"
-                     "the installation asks, and \"Checked In NAME\" goes to the activity log. A person\n"
-                     "with a private code can be changed by someone else only with --code or with\n"
-                     "alter rights; a wrong or missing code exits 1 without writing anything. A\n"
-                     "record held elsewhere exits 1 and writes \"Record Access Error: USER.DB\" to the\n"
-                     "error log.",
+                     "the record locked (six tries over about five seconds), written and flushed to\n"
+                     "disk when the installation asks for it, and \"Checked In NAME\" goes to the\n"
+                     "activity log. A person with a private code can be changed by someone else only\n"
+                     "with --code or with alter rights; a wrong or missing code exits 1 without\n"
+                     "writing anything. \"--code -\" reads the code from standard input instead,\n"
+                     "since a command line can be seen by other users of the machine. A record held\n"
+                     "elsewhere exits 1 and writes \"Record Access Error: USER.DB\" to the error log.",
                      &run_in});
 
 }  // namespace

@@ -85,14 +85,16 @@ const Registrar reg({"out",
                      "[--unavailable] [--code CODE]",
                      "Checks NAME out from now, or makes them unavailable with --unavailable, as the\n"
                      "board's check-out button does: the record is locked (six tries over about five\n"
-                     "seconds), written, flushed when the installation buffers nothing, and \"Checked\n"
-                     "Out NAME\" goes to the activity log with the comment. Due back at --back HH:MM\n"
-                     "(24-hour clock; a time earlier than now is tomorrow's), or after --for HOURS,\n"
-                     "else after the installation's default absence length. Comment and contact\n"
-                     "default to the person's defaults. A person with a private code can be changed\n"
-                     "by someone else only with --code or with alter rights; a wrong or missing code\n"
-                     "exits 1 without writing anything. A record held elsewhere exits 1 and writes\n"
-                     "\"Record Access Error: USER.DB\" to the error log.",
+                     "seconds), written, flushed to disk when the installation asks for it, and\n"
+                     "\"Checked Out NAME\" goes to the activity log with the comment. Due back at\n"
+                     "--back HH:MM (24-hour clock; a time earlier than now is tomorrow's), or after\n"
+                     "--for HOURS, else after the installation's default absence length. Comment and\n"
+                     "contact default to the person's defaults. A person with a private code can be\n"
+                     "changed by someone else only with --code or with alter rights; a wrong or\n"
+                     "missing code exits 1 without writing anything. \"--code -\" reads the code from\n"
+                     "standard input instead, since a command line can be seen by other users of the\n"
+                     "machine. A record held elsewhere exits 1 and writes \"Record Access Error:\n"
+                     "USER.DB\" to the error log.",
                      &run_out});
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "status_target.h"
 
+#include <iostream>
+
 #include "commands.h"
 #include "status/absence.h"
 #include "store/tables.h"
@@ -40,11 +42,19 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   t.name = util::trim(db.get_c("USERNAME"));
   const std::string stored = db.get_c("USERCODE");
   if (status::needs_code(st, t.name, stored)) {
-    if (!code) {
+    std::optional<std::string> typed = code;
+    // "--code -" reads the code from standard input, where no other user of
+    // the machine can see it (a command line is visible to all).
+    if (typed && *typed == "-") {
+      typed = std::string();
+      std::getline(std::cin, *typed);
+      if (!typed->empty() && typed->back() == '\r') typed->pop_back();
+    }
+    if (!typed) {
       fail(t.name + " has a private code: give it with --code");
       return std::nullopt;
     }
-    if (!status::code_matches(*code, stored)) {
+    if (!status::code_matches(*typed, stored)) {
       fail("wrong code for " + t.name);
       return std::nullopt;
     }
