@@ -96,9 +96,12 @@ PickDialog::PickDialog(const ListRequest& r, QWidget* parent, HelpOpener help)
     } else {
       list->setCurrentRow(-1);
     }
+    // Only a chosen entry binds: the list taking the focus moves its current
+    // row to the first entry without choosing it.
     std::string* text = b.text;
-    connect(list, &QListWidget::currentItemChanged, this, [text](QListWidgetItem* item) {
-      if (item) *text = s(item->text());
+    connect(list, &QListWidget::itemSelectionChanged, this, [text, list] {
+      const QList<QListWidgetItem*> chosen = list->selectedItems();
+      if (!chosen.isEmpty()) *text = s(chosen.first()->text());
     });
   }
   set_line(this, 301, r.values.comment);

@@ -112,6 +112,12 @@ class StatusDialogsTest : public QObject {
       QCOMPARE(left->currentRow(), 4);  // case and blanks do not matter
       QCOMPARE(child<QListWidget>(w, 102)->currentRow(), 108);
       QCOMPARE(back_time->currentRow(), -1);  // nothing equals it
+      // Passing through a list chooses nothing.
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      back_time->setFocus();
+      QTRY_VERIFY(back_time->hasFocus());
+      child<QListWidget>(w, 201)->setFocus();
       // A later due-back date and a comment typed over the default.
       child<QListWidget>(w, 201)->setCurrentRow(9);
       auto* comment = child<QLineEdit>(w, 301);
