@@ -160,13 +160,24 @@ class StatusDialogsTest : public QObject {
       auto* message = w->findChild<QLabel*>("message");
       QVERIFY(message && message->isVisible());
       retype(w, 201, "01/05/27");
+      // Leaving a bad field with the keyboard is refused as well.
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      retype(w, 101, "13/01/26");
+      QTest::keyClick(left, Qt::Key_Tab);
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(left));
+      QVERIFY(!left->toolTip().isEmpty());
+      retype(w, 101, "12/31/26");
+      QTest::keyClick(left, Qt::Key_Tab);
+      QTRY_VERIFY(QApplication::focusWidget() != left);
+      QVERIFY(left->toolTip().isEmpty());
       click(w, 903);
       QVERIFY(!w->isVisible());
     });
     const TypedAnswer a = d.typed(typed_request(table, "12"));
     QCOMPARE(int(a.choice), int(Choice::Out));
     QVERIFY(a.values.date_back == Date::from_ymd(2027, 1, 5));
-    QVERIFY(a.values.date_left == Date::from_ymd(2026, 12, 30));
+    QVERIFY(a.values.date_left == Date::from_ymd(2026, 12, 31));
     QCOMPARE(a.values.time_left, std::string("09:00 AM"));
     QCOMPARE(a.values.comment, std::string("Holiday"));
   }
