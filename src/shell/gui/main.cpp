@@ -16,6 +16,7 @@
 #include "shell/gui/board.h"
 #include "shell/gui/help_window.h"
 #include "shell/store_steps.h"
+#include "status/gui/register.h"
 #include "store/gui/database_check_dialog.h"
 #include "store/gui/version_dialog.h"
 #include "store/session.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[]) {
   shell::StoreSteps steps(board_steps, env, check_dialog, version_dialog, boxes);
 
   auto setup = [&env, &boxes](gui::Board& board) {
+    status::gui::register_procedures(board);
     QWidget* window = &board.window();
     board.procedures().set(shell::Procedure::MAINPRINT, [&env, &boxes, window] {
       reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,

@@ -1,0 +1,144 @@
+#include "status/absence.h"
+
+#include <cmath>
+
+#include "store/logs.h"
+#include "util/convert.h"
+#include "util/text.h"
+
+namespace tavlex::status {
+
+namespace {
+
+constexpr int kSlots = 288;
+constexpr int kListLength = 90;
+
+std::string clock_text(int hour, int minute) { return util::PAD2(hour) + ":" + util::PAD2(minute); }
+
+}  // namespace
+
+ClockTime due_back_clock(int hour, int minute, double incr) {
+  // Stored with two decimals: 0.25, 0.5 and 0.75 are quarter hours, whole
+  // numbers are hours. Whatever another client stored is read the same way,
+  // as minutes; a negative length proposes the time of leaving.
+  long minutes = std::lround(incr * 60.0);
+  if (minutes < 0) minutes = 0;
+  ClockTime t{hour, minute, 0};
+  t.minute += static_cast<int>(minutes % 60);
+  t.hour += static_cast<int>(minutes / 60);
+  if (t.minute >= 60) {
+    t.hour += 1;
+    t.minute -= 60;
+  }
+  t.days_later = t.hour / 24;
+  t.hour %= 24;
+  return t;
+}
+
+Absence proposed_absence(Env& env, const std::string& comment, const std::string& contact) {
+  const util::LocalTime now = env.clock.now();
+  const ClockTime back = due_back_clock(now.hour, now.minute, env.st.MSYSTINCR);
+  Absence a;
+  a.date_left = now.date;
+  a.time_left = util::TIMETOCHAR(util::format_hms(now.hour, now.minute, now.second), env.st.MSYSTTIME);
+  a.date_back = now.date.add_days(back.days_later);
+  a.time_back = util::TIMETOCHAR(clock_text(back.hour, back.minute), env.st.MSYSTTIME);
+  a.comment = util::rtrim(comment);
+  a.contact = util::rtrim(contact);
+  return a;
+}
+
+Absence starting_absence(Env& env) {
+  store::Session& db = env.db;
+  Absence proposed = proposed_absence(env, db.get_c("USERCOMM"), db.get_c("USERCONT"));
+  const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
+  if (stat != kOut && stat != kUnavailable) return proposed;
+
+  auto slot_text = [&](const char* field, const std::string& fallback) {
+    const int slot = static_cast<int>(db.get_n(field));
+    return slot >= 1 && slot <= kSlots ? util::NUMBTOCHAR(slot, env.st.MSHOW) : fallback;
+  };
+  Absence a;
+  a.date_left = db.get_d("DATELEFT");
+  if (a.date_left.empty()) a.date_left = proposed.date_left;
+  a.time_left = slot_text("TIMELEFT", proposed.time_left);
+  a.date_back = db.get_d("DATEBACK");
+  if (a.date_back.empty()) a.date_back = proposed.date_back;
+  a.time_back = slot_text("TIMEBACK", proposed.time_back);
+  a.comment = util::rtrim(db.get_c("COMMENTS"));
+  a.contact = util::rtrim(db.get_c("CONTACTS"));
+  return a;
+}
+
+std::string date_list_text(const util::Date& date, util::DateFormat format) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  if (date.empty()) return util::date_to_text(date, format) + "    ";
+  // 1 January 1970 was a Thursday.
+  const long long wd = ((date.days() % 7) + 7 + 4) % 7;
+  return util::date_to_text(date, format) + " " + kDays[wd];
+}
+
+std::vector<std::string> date_list(const util::Date& date, util::DateFormat format) {
+  std::vector<std::string> out;
+  out.reserve(kListLength);
+  for (int i = 1; i <= kListLength; ++i) out.push_back(date_list_text(date.add_days(i - 5), format));
+  return out;
+}
+
+util::Date date_of_text(const std::string& text, util::DateFormat format, const util::Date& today) {
+  return util::text_to_date(std::string_view(text).substr(0, 8), format, today);
+}
+
+bool needs_code(const ProgramState& st, const std::string& name, const std::string& code) {
+  if (util::same_name(name, st.MUSERNAME)) return false;
+  if (st.MUSERALTA) return false;
+  return !util::trim(code).empty();
+}
+
+bool code_matches(const std::string& typed, const std::string& stored) {
+  return util::equal_constant_time(util::upper(util::trim(typed)), util::upper(util::trim(stored)));
+}
+
+namespace {
+
+// Flush when the installation asks for it, release the lock.
+void finish_write(Env& env) {
+  if (env.st.MSYSTBUFF) (void)env.db.commit();
+  env.db.unlock();
+}
+
+}  // namespace
+
+bool write_check_in(Env& env) {
+  store::Session& db = env.db;
+  const std::string name = util::trim(db.get_c("USERNAME"));
+  if (!store::REC_LOCK(env)) return false;
+  (void)db.put_d("DATELEFT", util::Date{});
+  (void)db.put_d("DATEBACK", util::Date{});
+  (void)db.put_n("TIMELEFT", 0);
+  (void)db.put_n("TIMEBACK", 0);
+  (void)db.put_c("COMMENTS", "");
+  (void)db.put_c("CONTACTS", "");
+  (void)db.put_c("USERSTAT", kIn);
+  finish_write(env);
+  store::LOGACTY(env, "Checked In " + name);
+  return true;
+}
+
+bool write_check_out(Env& env, const std::string& status, const Absence& absence) {
+  store::Session& db = env.db;
+  const std::string name = util::trim(db.get_c("USERNAME"));
+  if (!store::REC_LOCK(env)) return false;
+  (void)db.put_d("DATELEFT", absence.date_left);
+  (void)db.put_n("TIMELEFT", util::slot_of_text(absence.time_left, env.st.MSHOW));
+  (void)db.put_d("DATEBACK", absence.date_back);
+  (void)db.put_n("TIMEBACK", util::slot_of_text(absence.time_back, env.st.MSHOW));
+  (void)db.put_c("COMMENTS", absence.comment);
+  (void)db.put_c("CONTACTS", absence.contact);
+  (void)db.put_c("USERSTAT", status);
+  finish_write(env);
+  store::LOGACTY(env, "Checked Out " + name, util::trim(absence.comment));
+  return true;
+}
+
+}  // namespace tavlex::status

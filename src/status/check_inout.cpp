@@ -1,0 +1,154 @@
+#include "status/check_inout.h"
+
+#include "shell/listing_rows.h"
+#include "store/logs.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::status {
+
+namespace {
+
+constexpr const char* kRecordError = "Record Access Error: USER.DB";
+
+}  // namespace
+
+std::string choice_status(Choice c) {
+  switch (c) {
+    case Choice::In:
+      return kIn;
+    case Choice::Unavailable:
+      return kUnavailable;
+    case Choice::Out:
+      return kOut;
+    case Choice::NoChange:
+      break;
+  }
+  return "";
+}
+
+bool CheckInOut::begin() {
+  listing_.run_timer(false);
+  env_.st.shell.CSEEK.clear();
+  listing_.redraw_seek();
+  env_.db.select(shell::kListingArea);
+  return env_.db.used();
+}
+
+void CheckInOut::end() {
+  env_.pump.process_pending_events();
+  listing_.restabilise();
+  listing_.focus();
+  listing_.run_timer(true);
+}
+
+bool CheckInOut::code_check() {
+  if (!needs_code(env_.st, env_.db.get_c("USERNAME"), env_.db.get_c("USERCODE"))) return true;
+  const std::optional<std::string> typed = dialogs_.private_code();
+  return typed && code_matches(*typed, env_.db.get_c("USERCODE"));
+}
+
+void CheckInOut::own_icon(const std::string& name) {
+  if (!util::same_name(name, env_.st.MUSERNAME)) return;
+  env_.st.shell.CMYSTAT = util::trim(env_.db.get_c("USERSTAT"));
+  listing_.status_icon_update();
+}
+
+void CheckInOut::apply(Choice choice, const Absence& values) {
+  bool locked = true;
+  if (choice == Choice::In)
+    locked = write_check_in(env_);
+  else if (choice == Choice::Out || choice == Choice::Unavailable)
+    locked = write_check_out(env_, choice_status(choice), values);
+  if (!locked) store::LOGERRS(env_, kRecordError);
+}
+
+void CheckInOut::INOUTUSR() {
+  if (!begin() || env_.db.eof()) return end();
+  store::Session& db = env_.db;
+  const std::string name = db.get_c("USERNAME");
+  const std::uint32_t recno = db.recno();
+  if (!code_check()) return end();
+
+  const Absence start = starting_absence(env_);
+  const util::DateFormat fmt = env_.st.date_format;
+  ListRequest req;
+  req.title = util::trim(name);
+  req.left_dates = date_list(start.date_left, fmt);
+  req.back_dates = date_list(start.date_back, fmt);
+  req.MSHOW = &env_.st.MSHOW;
+  req.values = {date_list_text(start.date_left, fmt),
+                start.time_left,
+                date_list_text(start.date_back, fmt),
+                start.time_back,
+                start.comment,
+                start.contact};
+  const ListAnswer ans = dialogs_.pick(req);
+
+  db.select(shell::kListingArea);
+  db.go_to(recno);
+  const util::Date today = env_.clock.today();
+  const Absence values{date_of_text(ans.values.date_left, fmt, today),
+                       ans.values.time_left,
+                       date_of_text(ans.values.date_back, fmt, today),
+                       ans.values.time_back,
+                       ans.values.comment,
+                       ans.values.contact};
+  apply(ans.choice, values);
+  own_icon(name);
+  end();
+}
+
+void CheckInOut::INOUTMAN() {
+  if (!begin() || env_.db.eof()) return end();
+  store::Session& db = env_.db;
+  const std::string name = db.get_c("USERNAME");
+  const std::uint32_t recno = db.recno();
+  if (!code_check()) return end();
+
+  TypedRequest req;
+  req.title = util::trim(name);
+  req.format = env_.st.date_format;
+  req.clock = env_.st.MSYSTTIME;
+  req.today = env_.clock.today();
+  req.MSHOW = &env_.st.MSHOW;
+  req.values = starting_absence(env_);
+  const TypedAnswer ans = dialogs_.typed(req);
+
+  db.select(shell::kListingArea);
+  db.go_to(recno);
+  apply(ans.choice, ans.values);
+  own_icon(name);
+  end();
+}
+
+void CheckInOut::INOUTQIK(const std::string& name) {
+  if (!begin()) return end();
+  store::Session& db = env_.db;
+  const int order = db.index_ord();
+  const std::uint32_t recno = db.recno();
+  db.set_order(1);
+  // The whole key: a soft seek of a shorter text would stop on a longer name
+  // that begins with it.
+  const bool found = db.seek(store::user_name_key(util::trim(name)), true);
+  db.set_order(order);
+  if (!found) {
+    db.go_to(recno);
+  } else {
+    const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
+    if (stat == kOut) {
+      (void)write_check_in(env_);
+    } else {
+      const Absence a = proposed_absence(env_, db.get_c("USERCOMM"), db.get_c("USERCONT"));
+      (void)write_check_out(env_, kOut, a);
+    }
+    env_.st.shell.CMYSTAT = util::trim(db.get_c("USERSTAT"));
+    listing_.status_icon_update();
+  }
+  env_.pump.process_pending_events();
+  listing_.restabilise();
+  listing_.focus();
+  listing_.run_timer(true);
+}
+
+}  // namespace tavlex::status

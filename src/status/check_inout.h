@@ -1,0 +1,98 @@
+// The board's three commands that change a status: INOUTUSR (pick lists),
+// INOUTMAN (typed dates and times) and INOUTQIK (the signed-on person's
+// one-key toggle). They act on DUSER in work area 1, reach the dialogs through
+// StatusDialogs and the listing through its ListingScreen.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/listing_screen.h"
+#include "status/absence.h"
+#include "store/env.h"
+#include "util/convert.h"
+
+namespace tavlex::status {
+
+// The dialogs' buttons 901 to 904; closing a dialog any other way is NoChange.
+enum class Choice { In, Unavailable, Out, NoChange };
+
+// "I", "U", "O", or empty for NoChange.
+std::string choice_status(Choice c);
+
+// "INOUTUSR": the six values as the pick lists and fields hold them.
+struct ListValues {
+  std::string date_left;  // a date text ("12/10/97 Wed")
+  std::string time_left;  // a slot text
+  std::string date_back;
+  std::string time_back;
+  std::string comment;
+  std::string contact;
+  friend bool operator==(const ListValues&, const ListValues&) = default;
+};
+
+struct ListRequest {
+  std::string title;                       // the person's trimmed name
+  std::vector<std::string> left_dates;     // 90 date texts for list 101
+  std::vector<std::string> back_dates;     // 90 date texts for list 201
+  const util::SlotTable* MSHOW = nullptr;  // MSHOW, for lists 102 and 202
+  ListValues values;
+};
+
+struct ListAnswer {
+  Choice choice = Choice::NoChange;
+  ListValues values;
+};
+
+// "INOUTMAN": dates stay dates.
+struct TypedRequest {
+  std::string title;
+  util::DateFormat format = util::DateFormat::American;
+  std::string clock = "12";                // MSYSTTIME: the time picture "99:99 !!" or "99:99"
+  util::Date today;                        // for the two-digit-year window of typed dates
+  const util::SlotTable* MSHOW = nullptr;  // MSHOW, for the acceptance rule
+  Absence values;
+};
+
+struct TypedAnswer {
+  Choice choice = Choice::NoChange;
+  Absence values;
+};
+
+// The three dialogs, one call each: values in, choice out.
+class StatusDialogs {
+ public:
+  virtual ~StatusDialogs() = default;
+  // "INOUTALT": the typed code, none when the dialog was refused.
+  virtual std::optional<std::string> private_code() = 0;
+  virtual ListAnswer pick(const ListRequest& request) = 0;
+  virtual TypedAnswer typed(const TypedRequest& request) = 0;
+};
+
+class CheckInOut {
+ public:
+  CheckInOut(Env& env, shell::ListingScreen& listing, StatusDialogs& dialogs)
+      : env_(env), listing_(listing), dialogs_(dialogs) {}
+
+  void INOUTUSR();
+  void INOUTMAN();
+  void INOUTQIK(const std::string& name);
+
+ private:
+  // Stop the timer, empty the search text. False when DUSER is not open.
+  bool begin();
+  // Pending messages, re-synchronise the listing, focus, timer on.
+  void end();
+  // The code check; false when the command must end.
+  bool code_check();
+  // CMYSTAT and the status icon when the current record is the signed-on person.
+  void own_icon(const std::string& name);
+  void apply(Choice choice, const Absence& values);
+
+  Env& env_;
+  shell::ListingScreen& listing_;
+  StatusDialogs& dialogs_;
+};
+
+}  // namespace tavlex::status

@@ -1,0 +1,34 @@
+#include "status/gui/register.h"
+
+#include <memory>
+
+#include "shell/gui/board.h"
+#include "shell/gui/help_window.h"
+#include "status/gui/status_dialogs.h"
+
+namespace tavlex::status::gui {
+
+namespace {
+
+// The dialogs and the commands, alive as long as the board's procedures.
+struct Commands {
+  Commands(Env& env, shell::ListingScreen& listing, QWidget* window)
+      : dialogs(window, [window](const QString& keyword) { tavlex::gui::open_help(keyword, window); }),
+        cmd(env, listing, dialogs) {}
+  QtStatusDialogs dialogs;
+  CheckInOut cmd;
+};
+
+}  // namespace
+
+void register_procedures(tavlex::gui::Board& board) {
+  shell::ListingScreen* listing = board.listing_window();
+  if (!listing) return;
+  Env& env = board.env();
+  auto c = std::make_shared<Commands>(env, *listing, &board.window());
+  board.procedures().set(shell::Procedure::INOUTUSR, [c] { c->cmd.INOUTUSR(); });
+  board.procedures().set(shell::Procedure::INOUTMAN, [c] { c->cmd.INOUTMAN(); });
+  board.procedures().set(shell::Procedure::INOUTQIK, [c, &env] { c->cmd.INOUTQIK(env.st.MUSERNAME); });
+}
+
+}  // namespace tavlex::status::gui

@@ -1,0 +1,277 @@
+#include "status/gui/status_dialogs.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "shell/listing_logic.h"
+#include "util/text.h"
+
+namespace tavlex::status::gui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+Choice choice_of(int id) {
+  switch (id) {
+    case 901:
+      return Choice::In;
+    case 902:
+      return Choice::Unavailable;
+    case 903:
+      return Choice::Out;
+    default:
+      return Choice::NoChange;
+  }
+}
+
+// A help button: the help file at `keyword`, then the focus on `first`.
+void wire_help(tavlex::gui::ResourceDialog* d, int button, int first, const QString& keyword, HelpOpener help) {
+  auto* b = d->control_as<QAbstractButton>(button);
+  if (!b) return;
+  QObject::connect(b, &QAbstractButton::clicked, d, [d, first, keyword, help] {
+    if (help) help(keyword);
+    if (QWidget* w = d->control(first)) w->setFocus();
+  });
+}
+
+void set_line(tavlex::gui::ResourceDialog* d, int id, const std::string& text) {
+  if (auto* e = d->control_as<QLineEdit>(id)) e->setText(q(util::rtrim(text)));
+}
+
+std::string line(const tavlex::gui::ResourceDialog* d, int id) {
+  auto* e = d->control_as<QLineEdit>(id);
+  return e ? s(e->text()) : std::string();
+}
+
+}  // namespace
+
+// --- INOUTALT ------------------------------------------------------------------------------
+
+CodeDialog::CodeDialog(QWidget* parent, HelpOpener help) : ResourceDialog("INOUTALT", parent) {
+  if (auto* e = control_as<QLineEdit>(101)) e->setEchoMode(QLineEdit::Password);
+  close_on({901, 902});
+  wire_help(this, 903, 101, "F2", std::move(help));
+}
+
+std::optional<std::string> CodeDialog::ask() {
+  if (run() != 901) return std::nullopt;
+  return line(this, 101);
+}
+
+// --- INOUTUSR ------------------------------------------------------------------------------
+
+PickDialog::PickDialog(const ListRequest& r, QWidget* parent, HelpOpener help)
+    : ResourceDialog("INOUTUSR", parent), bound_(r.values) {
+  setWindowTitle(q(r.title));
+  std::vector<std::string> slot_texts;
+  if (r.MSHOW) slot_texts.assign(r.MSHOW->begin(), r.MSHOW->end());
+  struct Bind {
+    int id;
+    const std::vector<std::string>* items;
+    std::string* text;
+  } binds[] = {{101, &r.left_dates, &bound_.date_left},
+               {102, &slot_texts, &bound_.time_left},
+               {201, &r.back_dates, &bound_.date_back},
+               {202, &slot_texts, &bound_.time_back}};
+  for (const Bind& b : binds) {
+    auto* list = control_as<QListWidget>(b.id);
+    if (!list) continue;
+    int selected = -1;
+    const std::string wanted = util::upper(util::trim(*b.text));
+    for (std::size_t i = 0; i < b.items->size(); ++i) {
+      list->addItem(q((*b.items)[i]));
+      if (selected < 0 && util::upper(util::trim((*b.items)[i])) == wanted) selected = static_cast<int>(i);
+    }
+    if (selected >= 0) {
+      list->setCurrentRow(selected);
+      list->scrollToItem(list->item(selected), QAbstractItemView::PositionAtCenter);
+    } else {
+      list->setCurrentRow(-1);
+    }
+    // Only a chosen entry binds: the list taking the focus moves its current
+    // row to the first entry without choosing it.
+    std::string* text = b.text;
+    connect(list, &QListWidget::itemSelectionChanged, this, [text, list] {
+      const QList<QListWidgetItem*> chosen = list->selectedItems();
+      if (!chosen.isEmpty()) *text = s(chosen.first()->text());
+    });
+  }
+  set_line(this, 301, r.values.comment);
+  set_line(this, 302, r.values.contact);
+  close_on({901, 902, 903, 904});
+  wire_help(this, 905, 101, "F2", std::move(help));
+  if (QWidget* first = control(101)) first->setFocus();
+}
+
+ListValues PickDialog::values() const {
+  ListValues v = bound_;
+  v.comment = line(this, 301);
+  v.contact = line(this, 302);
+  return v;
+}
+
+Choice PickDialog::chosen() const { return choice_of(choice()); }
+
+// --- INOUTMAN ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kDateFields[] = {101, 201};
+constexpr int kTimeFields[] = {102, 202};
+constexpr int kChecked[] = {101, 102, 201, 202};
+
+bool is_date_field(int id) { return id == 101 || id == 201; }
+
+}  // namespace
+
+TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help)
+    : ResourceDialog("INOUTMAN", parent), request_(r) {
+  setWindowTitle(q(r.title));
+  // "@D": the installation's date picture with digits in place of its letters.
+  QString date_mask = QString::fromLatin1(util::date_format_picture(r.format));
+  for (QChar& c : date_mask)
+    if (c.isLetter()) c = '9';
+  date_mask += "; ";
+  const QString time_mask = r.clock == "12" ? "99:99 >AA; " : "99:99; ";
+  for (int id : kDateFields)
+    if (QLineEdit* e = field(id)) e->setInputMask(date_mask);
+  for (int id : kTimeFields)
+    if (QLineEdit* e = field(id)) e->setInputMask(time_mask);
+  if (QLineEdit* e = field(101)) e->setText(q(util::date_to_text(r.values.date_left, r.format)));
+  if (QLineEdit* e = field(201)) e->setText(q(util::date_to_text(r.values.date_back, r.format)));
+  set_line(this, 102, r.values.time_left);
+  set_line(this, 202, r.values.time_back);
+  set_line(this, 301, r.values.comment);
+  set_line(this, 302, r.values.contact);
+
+  // The message line under the fields.
+  message_ = new QLabel(this);
+  message_->setObjectName("message");
+  message_->setStyleSheet("color: #b00000");
+  message_->hide();
+  if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(1, message_);
+
+  for (int id : kChecked)
+    if (QLineEdit* e = field(id)) e->installEventFilter(this);
+
+  // 901 to 903 write: they confirm only when every field is acceptable.
+  for (int id : {901, 902, 903}) {
+    auto* b = control_as<QAbstractButton>(id);
+    if (!b) continue;
+    connect(b, &QAbstractButton::clicked, this, [this, id] {
+      for (int f : kChecked) {
+        if (!check(f)) {
+          field(f)->setFocus();
+          return;
+        }
+      }
+      choice_ = id;
+      accept();
+    });
+  }
+  auto* nochange = control_as<QAbstractButton>(904);
+  if (nochange)
+    connect(nochange, &QAbstractButton::clicked, this, [this] {
+      choice_ = 904;
+      accept();
+    });
+  wire_help(this, 905, 101, "F3", std::move(help));
+  if (QWidget* first = control(101)) first->setFocus();
+}
+
+QLineEdit* TypedDialog::field(int id) const { return control_as<QLineEdit>(id); }
+
+QString TypedDialog::problem(int id) const {
+  const QLineEdit* e = field(id);
+  if (!e) return {};
+  const std::string text = s(e->text());
+  if (is_date_field(id)) {
+    if (e->hasAcceptableInput() && !util::text_to_date(text, request_.format, request_.today).empty()) return {};
+    return QString("Not a date: type it as %1").arg(QString::fromLatin1(util::date_format_picture(request_.format)));
+  }
+  if (e->hasAcceptableInput() && request_.MSHOW && shell::INOUTCHK(text, *request_.MSHOW)) return {};
+  if (request_.clock == "12") return "Not a time slot: hours 00 to 11 AM or 01 to 12 PM, minutes in steps of five";
+  return "Not a time slot: hours 00 to 23, minutes in steps of five";
+}
+
+bool TypedDialog::check(int id) {
+  QLineEdit* e = field(id);
+  if (!e) return true;
+  const QString why = problem(id);
+  e->setToolTip(why);
+  e->setProperty("problem", why);
+  e->setStyleSheet(why.isEmpty() ? QString() : "QLineEdit { border: 1px solid #b00000 }");
+  if (why.isEmpty()) {
+    bool other_bad = false;
+    for (int f : kChecked)
+      if (f != id && field(f) && !field(f)->property("problem").toString().isEmpty()) other_bad = true;
+    if (!other_bad) message_->hide();
+    return true;
+  }
+  message_->setText(why);
+  message_->show();
+  if (e->isVisible()) QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), why, e);
+  return false;
+}
+
+bool TypedDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Leaving a bad field is refused: it keeps the focus. Closing the dialog or
+  // switching to another window is not leaving it.
+  if (event->type() == QEvent::FocusOut && isVisible()) {
+    auto* e = qobject_cast<QLineEdit*>(watched);
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (e && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      const int id = e->property("controlId").toInt();
+      if (!check(id)) {
+        QPointer<QLineEdit> keep(e);
+        QTimer::singleShot(0, this, [this, keep] {
+          if (keep && isVisible()) keep->setFocus();
+        });
+      }
+    }
+  }
+  return ResourceDialog::eventFilter(watched, event);
+}
+
+Absence TypedDialog::values() const {
+  Absence a;
+  a.date_left = util::text_to_date(line(this, 101), request_.format, request_.today);
+  a.time_left = line(this, 102);
+  a.date_back = util::text_to_date(line(this, 201), request_.format, request_.today);
+  a.time_back = line(this, 202);
+  a.comment = line(this, 301);
+  a.contact = line(this, 302);
+  return a;
+}
+
+Choice TypedDialog::chosen() const { return choice_of(choice_); }
+
+// --- the port --------------------------------------------------------------------------------
+
+std::optional<std::string> QtStatusDialogs::private_code() {
+  CodeDialog d(parent_, help_);
+  return d.ask();
+}
+
+ListAnswer QtStatusDialogs::pick(const ListRequest& request) {
+  PickDialog d(request, parent_, help_);
+  d.run();
+  return {d.chosen(), d.values()};
+}
+
+TypedAnswer QtStatusDialogs::typed(const TypedRequest& request) {
+  TypedDialog d(request, parent_, help_);
+  d.exec();
+  if (d.result() != QDialog::Accepted) return {Choice::NoChange, request.values};
+  return {d.chosen(), d.values()};
+}
+
+}  // namespace tavlex::status::gui

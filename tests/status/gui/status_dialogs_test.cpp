@@ -1,0 +1,252 @@
+// The three status dialogs driven as a person would, on the offscreen platform.
+#include "status/gui/status_dialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "util/convert.h"
+#include "util/gui/resource_library.h"
+
+using namespace tavlex;
+using namespace tavlex::status;
+using util::Date;
+
+namespace {
+
+// Runs `act` on the modal dialog once its exec() has started.
+void when_shown(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* w = QApplication::activeModalWidget();
+    QVERIFY(w);
+    act(w);
+    if (w->isVisible()) static_cast<QDialog*>(w)->reject();  // a failed check must not leave it open
+  });
+}
+
+template <class W>
+W* child(QWidget* dialog, int id) {
+  return dialog->findChild<W*>(QStringLiteral("id%1").arg(id));
+}
+
+void click(QWidget* dialog, int id) {
+  auto* b = child<QPushButton>(dialog, id);
+  QVERIFY2(b, qPrintable(QStringLiteral("no button %1").arg(id)));
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void retype(QWidget* dialog, int id, const QString& text) {
+  auto* e = child<QLineEdit>(dialog, id);
+  QVERIFY(e);
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Backspace);
+  e->setCursorPosition(0);
+  QTest::keyClicks(e, text);
+}
+
+TypedRequest typed_request(const util::SlotTable& table, const std::string& clock) {
+  TypedRequest r;
+  r.title = "ADAMS";
+  r.clock = clock;
+  r.today = Date::from_ymd(2026, 12, 30);
+  r.MSHOW = &table;
+  r.values = {Date::from_ymd(2026, 12, 30),
+              clock == "12" ? "09:00 AM" : "09:00",
+              Date::from_ymd(2027, 1, 2),
+              clock == "12" ? "05:30 PM" : "17:30",
+              "Holiday",
+              "Beach"};
+  return r;
+}
+
+}  // namespace
+
+class StatusDialogsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { tavlex::gui::init_resources(); }
+
+  void codeDialogHidesTheCode() {
+    QStringList help;
+    status::gui::QtStatusDialogs d(nullptr, [&](const QString& k) { help << k; });
+    when_shown([&](QWidget* w) {
+      auto* e = child<QLineEdit>(w, 101);
+      QVERIFY(e);
+      QCOMPARE(e->echoMode(), QLineEdit::Password);
+      click(w, 903);
+      QCOMPARE(help, QStringList{"F2"});
+      QTRY_COMPARE(QApplication::focusWidget(), e);
+      QTest::keyClicks(e, "Secret ");
+      click(w, 901);
+    });
+    QCOMPARE(d.private_code(), std::optional<std::string>("Secret "));
+    when_shown([&](QWidget* w) {
+      QTest::keyClicks(child<QLineEdit>(w, 101), "Secret");
+      click(w, 902);
+    });
+    QCOMPARE(d.private_code(), std::nullopt);
+  }
+
+  void pickDialogSelectsAndBindsTheLists() {
+    const util::SlotTable table = util::build_slot_table("12");
+    ListRequest r;
+    r.title = "BAKER";
+    r.left_dates = date_list(Date::from_ymd(2026, 12, 30), util::DateFormat::American);
+    r.back_dates = date_list(Date::from_ymd(2027, 1, 1), util::DateFormat::American);
+    r.MSHOW = &table;
+    r.values = {"12/30/26 wed", "09:00 AM", "01/01/27 Fri", "not a slot", "Holiday", "Beach"};
+    QStringList help;
+    status::gui::QtStatusDialogs d(nullptr, [&](const QString& k) { help << k; });
+    when_shown([&](QWidget* w) {
+      QCOMPARE(w->windowTitle(), QString("BAKER"));
+      auto* left = child<QListWidget>(w, 101);
+      auto* back_time = child<QListWidget>(w, 202);
+      QVERIFY(left && back_time);
+      QCOMPARE(left->count(), 90);
+      QCOMPARE(back_time->count(), 288);
+      QCOMPARE(left->currentRow(), 4);  // case and blanks do not matter
+      QCOMPARE(child<QListWidget>(w, 102)->currentRow(), 108);
+      QCOMPARE(back_time->currentRow(), -1);  // nothing equals it
+      // Passing through a list chooses nothing.
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      back_time->setFocus();
+      QTRY_VERIFY(back_time->hasFocus());
+      child<QListWidget>(w, 201)->setFocus();
+      // A later due-back date and a comment typed over the default.
+      child<QListWidget>(w, 201)->setCurrentRow(9);
+      auto* comment = child<QLineEdit>(w, 301);
+      QCOMPARE(comment->text(), QString("Holiday"));
+      comment->setText("Dentist");
+      click(w, 905);
+      QCOMPARE(help, QStringList{"F2"});
+      click(w, 903);
+    });
+    const ListAnswer a = d.pick(r);
+    QCOMPARE(int(a.choice), int(Choice::Out));
+    QCOMPARE(a.values.date_left, std::string("12/30/26 wed"));  // left as it was
+    QCOMPARE(a.values.date_back, std::string("01/06/27 Wed"));
+    QCOMPARE(a.values.time_back, std::string("not a slot"));
+    QCOMPARE(a.values.comment, std::string("Dentist"));
+    QCOMPARE(a.values.contact, std::string("Beach"));
+
+    // Closed another way: no change.
+    when_shown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    QCOMPARE(int(d.pick(r).choice), int(Choice::NoChange));
+    for (int id : {901, 902, 904}) {
+      when_shown([id](QWidget* w) { click(w, id); });
+      QCOMPARE(int(d.pick(r).choice), int(id == 901 ? Choice::In : id == 902 ? Choice::Unavailable : Choice::NoChange));
+    }
+  }
+
+  void typedDialogRefusesAnImpossibleDate() {
+    const util::SlotTable table = util::build_slot_table("12");
+    status::gui::QtStatusDialogs d(nullptr, {});
+    when_shown([&](QWidget* w) {
+      auto* left = child<QLineEdit>(w, 101);
+      QCOMPARE(left->text(), QString("12/30/26"));
+      QCOMPARE(child<QLineEdit>(w, 202)->text(), QString("05:30 PM"));
+      retype(w, 201, "02/30/27");
+      click(w, 903);
+      QVERIFY(w->isVisible());
+      auto* back = child<QLineEdit>(w, 201);
+      QTRY_COMPARE(QApplication::focusWidget(), back);
+      QVERIFY(back->toolTip().contains("mm/dd/yy"));
+      auto* message = w->findChild<QLabel*>("message");
+      QVERIFY(message && message->isVisible());
+      retype(w, 201, "01/05/27");
+      // Leaving a bad field with the keyboard is refused as well.
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      retype(w, 101, "13/01/26");
+      QTest::keyClick(left, Qt::Key_Tab);
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(left));
+      QVERIFY(!left->toolTip().isEmpty());
+      retype(w, 101, "12/31/26");
+      QTest::keyClick(left, Qt::Key_Tab);
+      QTRY_VERIFY(QApplication::focusWidget() != left);
+      QVERIFY(left->toolTip().isEmpty());
+      click(w, 903);
+      QVERIFY(!w->isVisible());
+    });
+    const TypedAnswer a = d.typed(typed_request(table, "12"));
+    QCOMPARE(int(a.choice), int(Choice::Out));
+    QVERIFY(a.values.date_back == Date::from_ymd(2027, 1, 5));
+    QVERIFY(a.values.date_left == Date::from_ymd(2026, 12, 31));
+    QCOMPARE(a.values.time_left, std::string("09:00 AM"));
+    QCOMPARE(a.values.comment, std::string("Holiday"));
+  }
+
+  void typedDialogAcceptsOnlySlotTimes_data() {
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("12:30 AM") << "12"
+                              << "1230AM" << false;
+    QTest::newRow("00:30 AM") << "12"
+                              << "0030am" << true;
+    QTest::newRow("12:30 PM") << "12"
+                              << "1230PM" << true;
+    QTest::newRow("01:00 PM") << "12"
+                              << "0100PM" << true;
+    QTest::newRow("13:00 PM") << "12"
+                              << "1300PM" << false;
+    QTest::newRow("09:07 AM") << "12"
+                              << "0907AM" << false;
+    QTest::newRow("no AM/PM") << "12"
+                              << "0900" << false;
+    QTest::newRow("23:55") << "24"
+                           << "2355" << true;
+    QTest::newRow("24:00") << "24"
+                           << "2400" << false;
+    QTest::newRow("10:2") << "24"
+                          << "102" << false;
+  }
+  void typedDialogAcceptsOnlySlotTimes() {
+    QFETCH(QString, clock);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    const util::SlotTable table = util::build_slot_table(clock.toStdString());
+    status::gui::QtStatusDialogs d(nullptr, {});
+    bool stayed = false;
+    when_shown([&](QWidget* w) {
+      retype(w, 102, typed);
+      click(w, 902);
+      stayed = w->isVisible();
+      if (stayed) {
+        auto* field = child<QLineEdit>(w, 102);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QVERIFY(!field->toolTip().isEmpty());
+        click(w, 904);  // no change closes whatever the fields hold
+        QVERIFY(!w->isVisible());
+      }
+    });
+    const TypedAnswer a = d.typed(typed_request(table, clock.toStdString()));
+    QCOMPARE(!stayed, accepted);
+    QCOMPARE(int(a.choice), int(accepted ? Choice::Unavailable : Choice::NoChange));
+    if (accepted) QCOMPARE(util::slot_of_text(a.values.time_left, table) > 0, true);
+  }
+
+  void typedDialogHelpAndTitle() {
+    const util::SlotTable table = util::build_slot_table("24");
+    QStringList help;
+    status::gui::QtStatusDialogs d(nullptr, [&](const QString& k) { help << k; });
+    when_shown([&](QWidget* w) {
+      QCOMPARE(w->windowTitle(), QString("ADAMS"));
+      QCOMPARE(child<QLineEdit>(w, 102)->text(), QString("09:00"));
+      click(w, 905);
+      QCOMPARE(help, QStringList{"F3"});
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child<QLineEdit>(w, 101)));
+      click(w, 901);
+    });
+    QCOMPARE(int(d.typed(typed_request(table, "24")).choice), int(Choice::In));
+  }
+};
+
+QTEST_MAIN(StatusDialogsTest)
+#include "status_dialogs_test.moc"

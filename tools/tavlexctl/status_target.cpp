@@ -1,0 +1,66 @@
+#include "status_target.h"
+
+#include <iostream>
+
+#include "commands.h"
+#include "status/absence.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::ctl {
+
+std::string name_from_words(const std::vector<std::string>& words) {
+  std::string name;
+  for (const std::string& w : words) name += (name.empty() ? "" : " ") + w;
+  return util::upper(util::trim(name));
+}
+
+std::optional<StatusTarget> find_status_target(const std::string& datadir, const std::string& name,
+                                               const std::optional<std::string>& code, int& exit_code) {
+  exit_code = kFailure;
+  auto caller = identity::Caller::identify(datadir);
+  if (!caller) {
+    fail(caller.error().message);
+    return std::nullopt;
+  }
+  StatusTarget t{std::move(*caller), {}};
+  ProgramState& st = t.caller->st;
+  store::Session& db = t.caller->db;
+  db.select(1);
+  if (!db.use(st.data_file(store::kUserFile), store::kUserAlias) ||
+      !db.ord_list_add(st.data_file(store::kUserN1File)) || !db.ord_list_add(st.data_file(store::kUserN2File))) {
+    fail("File Access Error: USER.DB");
+    return std::nullopt;
+  }
+  db.set_order(1);
+  // Alter rights come from the caller's record; a caller without one has none.
+  st.MUSERALTA = db.seek(store::user_name_key(t.caller->name)) && db.get_l("USERALTA");
+  if (name.empty() || !db.seek(store::user_name_key(name))) {
+    fail("no person named '" + name + "'");
+    return std::nullopt;
+  }
+  t.name = util::trim(db.get_c("USERNAME"));
+  const std::string stored = db.get_c("USERCODE");
+  if (status::needs_code(st, t.name, stored)) {
+    std::optional<std::string> typed = code;
+    // "--code -" reads the code from standard input, where no other user of
+    // the machine can see it (a command line is visible to all).
+    if (typed && *typed == "-") {
+      typed = std::string();
+      std::getline(std::cin, *typed);
+      if (!typed->empty() && typed->back() == '\r') typed->pop_back();
+    }
+    if (!typed) {
+      fail(t.name + " has a private code: give it with --code");
+      return std::nullopt;
+    }
+    if (!status::code_matches(*typed, stored)) {
+      fail("wrong code for " + t.name);
+      return std::nullopt;
+    }
+  }
+  exit_code = kOk;
+  return t;
+}
+
+}  // namespace tavlex::ctl
