@@ -11,10 +11,10 @@
 namespace tavlex::admin {
 
 const LogNames& log_names(LogKind kind) {
-  static const LogNames acty{store::kActyFile,  store::kActyNxFile,       store::kActyAlias,    "A_ACTY",
-                             "Activity Log",    "Erase the Activity Log?", "Erased Activity Log"};
-  static const LogNames errs{store::kErrsFile, store::kErrsNxFile,      store::kErrsAlias, "A_ERRS",
-                             "Error Log",      "Erase the Error Log?",  "Erased Error Log"};
+  static const LogNames acty{store::kActyFile, store::kActyNxFile,        store::kActyAlias,    "A_ACTY",
+                             "Activity Log",   "Erase the Activity Log?", "Erased Activity Log"};
+  static const LogNames errs{store::kErrsFile, store::kErrsNxFile,     store::kErrsAlias, "A_ERRS",
+                             "Error Log",      "Erase the Error Log?", "Erased Error Log"};
   return kind == LogKind::Acty ? acty : errs;
 }
 
@@ -64,8 +64,10 @@ Status erase_log(Env& env, LogKind kind, util::MessageBoxes& boxes) {
     if (zapped) zapped = db.zap();
     db.close_all();
     if (zapped) {
-      if (kind == LogKind::Acty) store::LOGACTY(env, n.erased);
-      else store::LOGERRS(env, n.erased);
+      if (kind == LogKind::Acty)
+        store::LOGACTY(env, n.erased);
+      else
+        store::LOGERRS(env, n.erased);
     }
     result = zapped;
   } else {

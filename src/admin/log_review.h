@@ -33,7 +33,7 @@ const LogNames& log_names(LogKind kind);
 // Dialog "A_ACTY" / "A_ERRS" over the log open in the current work area.
 // `erase` is what button 902 runs; the dialog re-reads its browse afterwards.
 class LogReviewDialog {
-public:
+ public:
   virtual ~LogReviewDialog() = default;
   virtual void run(LogKind kind, const std::function<void()>& erase) = 0;
 };
@@ -75,7 +75,7 @@ struct LogEntry {
 // appear at the next reset(). A log's records are never deleted one by one
 // (the log is only ever emptied as a whole), so row r is record top - r.
 class LogRows {
-public:
+ public:
   LogRows(Env& env, LogKind kind);
   void reset();
   int count() const { return static_cast<int>(top_); }
@@ -86,7 +86,7 @@ public:
   static constexpr int kBlock = 128;
   static constexpr std::size_t kMaxBlocks = 64;
 
-private:
+ private:
   void load_block(int block);
 
   Env& env_;

@@ -32,7 +32,8 @@ void remove_stale_pack_copies(const std::string& table_path) {
   const fs::path table(table_path);
   const std::string prefix = table.filename().string() + ".pack";
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(table.parent_path().empty() ? fs::path(".") : table.parent_path(), ec)) {
+  for (const auto& entry :
+       fs::directory_iterator(table.parent_path().empty() ? fs::path(".") : table.parent_path(), ec)) {
     const std::string name = entry.path().filename().string();
     if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) fs::remove(entry.path(), ec);
   }

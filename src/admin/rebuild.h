@@ -14,9 +14,9 @@ namespace tavlex::admin {
 // The dialogs of the rebuild: the confirmation and the progress window with
 // its four meters 101 to 104.
 class RebuildScreen {
-public:
+ public:
   virtual ~RebuildScreen() = default;
-  virtual bool confirm() = 0;  // "A_INDX1": true only for 901
+  virtual bool confirm() = 0;        // "A_INDX1": true only for 901
   virtual void open_progress() = 0;  // "A_INDX2", shown without waiting
   virtual void set_total(int meter, std::uint32_t total) = 0;
   virtual void set_value(int meter, std::uint32_t value) = 0;  // and repaint

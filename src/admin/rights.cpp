@@ -33,8 +33,8 @@ Status load_caller_right(Env& env) {
   if (!found) {
     db.close_all();
     env.st.MUSERADMN = false;
-    return make_error(ErrorCode::Denied, util::trim(env.st.MUSERNAME) + " has no record on this board. " +
-                                             kNoAdminRight);
+    return make_error(ErrorCode::Denied,
+                      util::trim(env.st.MUSERNAME) + " has no record on this board. " + kNoAdminRight);
   }
   env.st.MUSERNAME = db.get_c("USERNAME");
   env.st.MUSERADMN = db.get_l("USERADMN");

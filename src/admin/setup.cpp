@@ -117,9 +117,9 @@ double absence_hours(const std::string& name) {
 }
 
 const std::vector<std::string>& interval_names() {
-  static const std::vector<std::string> names = {
-      "None",       "1 Minute",   "2 Minutes",  "3 Minutes",  "4 Minutes",  "5 Minutes", "10 Minutes",
-      "15 Minutes", "20 Minutes", "30 Minutes", "45 Minutes", "60 Minutes", "90 Minutes"};
+  static const std::vector<std::string> names = {"None",       "1 Minute",   "2 Minutes",  "3 Minutes",  "4 Minutes",
+                                                 "5 Minutes",  "10 Minutes", "15 Minutes", "20 Minutes", "30 Minutes",
+                                                 "45 Minutes", "60 Minutes", "90 Minutes"};
   return names;
 }
 

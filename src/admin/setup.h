@@ -19,7 +19,7 @@ const std::vector<std::string>& date_names();
 std::string date_name(const std::string& code);  // "" for a code not in the list
 std::string date_code(const std::string& name);  // "" for a name not in the list
 
-const std::vector<std::string>& clock_names();   // "12 Hour", "24 Hour"
+const std::vector<std::string>& clock_names();         // "12 Hour", "24 Hour"
 std::string clock_name(const std::string& MSYSTTIME);  // MSYSTTIME + " Hour"
 std::string clock_code(const std::string& name);       // "12" for "12 Hour", else "24"
 
@@ -46,7 +46,7 @@ SystSetup syst_setup_values(const ProgramState& st);
 
 // Dialog "A_SYST": edits the values; true only when confirmed with 901.
 class SystSetupDialog {
-public:
+ public:
   virtual ~SystSetupDialog() = default;
   virtual bool run(SystSetup& values) = 0;
 };
@@ -70,7 +70,7 @@ TvlxSetup tvlx_setup_values(const ProgramState& st);
 
 // Dialog "A_TVLX": edits the values; true only when confirmed with 901.
 class TvlxSetupDialog {
-public:
+ public:
   virtual ~TvlxSetupDialog() = default;
   virtual bool run(TvlxSetup& values) = 0;
 };

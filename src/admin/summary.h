@@ -24,7 +24,7 @@ std::vector<TableSummary> gather_summary(Env& env);
 
 // Dialog "A_SUMM": shows the four tables' numbers until it is closed.
 class SummaryDialog {
-public:
+ public:
   virtual ~SummaryDialog() = default;
   virtual void show(const std::vector<TableSummary>& tables) = 0;
 };

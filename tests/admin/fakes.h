@@ -16,7 +16,7 @@ namespace tavlex::test {
 
 template <class Port, class Values>
 class ScriptedDialog final : public Port {
-public:
+ public:
   explicit ScriptedDialog(std::function<bool(Values&)> answer) : answer_(std::move(answer)) {}
   bool run(Values& v) override {
     ++runs;
@@ -26,14 +26,14 @@ public:
   int runs = 0;
   Values shown{};
 
-private:
+ private:
   std::function<bool(Values&)> answer_;
 };
 using FakeSystDialog = ScriptedDialog<admin::SystSetupDialog, admin::SystSetup>;
 using FakeTvlxDialog = ScriptedDialog<admin::TvlxSetupDialog, admin::TvlxSetup>;
 
 class FakeRebuildScreen final : public admin::RebuildScreen {
-public:
+ public:
   bool answer = true;
   std::vector<std::string> calls;
   std::uint32_t totals[4] = {}, values[4] = {};

@@ -14,7 +14,7 @@ using test::log_lines;
 
 // Runs the review; `during` acts while the dialog is open (erase, read rows).
 class FakeReview final : public LogReviewDialog {
-public:
+ public:
   std::function<void(LogKind, const std::function<void()>&)> during;
   int runs = 0;
   void run(LogKind kind, const std::function<void()>& erase) override {
@@ -24,7 +24,7 @@ public:
 };
 
 class LogReview : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { b.st.MUSERADMN = true; }
   void add_entries(int n) {
     for (int i = 1; i <= n; ++i) store::LOGACTY(b.env, "Entry " + std::to_string(i));

@@ -1,5 +1,7 @@
 // The rebuild and the erasure beside other workstations that are real
 // processes, and a pack killed part-way through.
+#include "support/process.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "store/logs.h"
 #include "store/tables.h"
 #include "support/board.h"
-#include "support/process.h"
 
 namespace tavlex::admin {
 namespace {
@@ -21,7 +22,7 @@ using test::log_lines;
 using test::Process;
 
 class OtherWorkstation : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { b.st.MUSERADMN = true; }
   std::unique_ptr<Process> hold(const char* file, const char* mode) {
     auto p = std::make_unique<Process>(test::bin_path("board_worker"),

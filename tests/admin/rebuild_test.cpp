@@ -18,7 +18,7 @@ namespace {
 using test::log_lines;
 
 class Rebuild : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     b.st.MUSERADMN = true;
     b.open_users();

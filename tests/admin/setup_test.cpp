@@ -17,9 +17,9 @@ using test::log_lines;
 
 TEST(SetupNames, AbsenceLengths) {
   const std::pair<double, const char*> cases[] = {
-      {0, "None"},       {0.25, "15 Minutes"}, {0.5, "30 Minutes"}, {0.75, "45 Minutes"}, {1, "1 Hour"},
-      {2, "2 Hours"},    {9, "9 Hours"},       {10, "10 Hours"},    {24, "24 Hours"},     {1.5, " 2 Hours"},
-      {100, "** Hours"},
+      {0, "None"},      {0.25, "15 Minutes"}, {0.5, "30 Minutes"}, {0.75, "45 Minutes"},
+      {1, "1 Hour"},    {2, "2 Hours"},       {9, "9 Hours"},      {10, "10 Hours"},
+      {24, "24 Hours"}, {1.5, " 2 Hours"},    {100, "** Hours"},
   };
   for (const auto& [hours, name] : cases) EXPECT_EQ(absence_name(hours), name) << hours;
   // Every item of the list gives back the number it stands for.
@@ -31,8 +31,8 @@ TEST(SetupNames, AbsenceLengths) {
 }
 
 TEST(SetupNames, UpdateIntervals) {
-  const std::pair<int, const char*> cases[] = {{0, "None"},          {1, "1 Minute"},   {5, "5 Minutes"},
-                                               {9, "9 Minutes"},     {10, "10 Minutes"}, {90, "90 Minutes"},
+  const std::pair<int, const char*> cases[] = {{0, "None"},        {1, "1 Minute"},    {5, "5 Minutes"},
+                                               {9, "9 Minutes"},   {10, "10 Minutes"}, {90, "90 Minutes"},
                                                {120, "** Minutes"}};
   for (const auto& [minutes, name] : cases) EXPECT_EQ(interval_name(minutes), name) << minutes;
   for (const std::string& name : interval_names()) EXPECT_EQ(interval_name(interval_minutes(name)), name);
@@ -52,7 +52,7 @@ TEST(SetupNames, DatesAndClock) {
 }
 
 class SystemSetup : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     b.st.MUSERADMN = true;
     store::SYS_INIT(b.st);
@@ -62,7 +62,7 @@ protected:
     EXPECT_TRUE(s.use(b.path(store::kSystFile), "S"));
     s.go_top();
     return s.field_def(s.field_pos(field)).type == store::FieldType::Logical ? (s.get_l(field) ? "T" : "F")
-                                                                              : util::trim(s.get_c(field));
+                                                                             : util::trim(s.get_c(field));
   }
   test::Board b;
 };
@@ -164,8 +164,8 @@ TEST_F(SystemSetup, LockedOrUnopenableRecordLogsAnErrorAndKeepsTheVariables) {
   for (const bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive ? "held exclusive" : "record locked");
     store::Session other;
-    ASSERT_TRUE(other.use(b.path(store::kSystFile), "S",
-                          exclusive ? store::OpenMode::Exclusive : store::OpenMode::Shared));
+    ASSERT_TRUE(
+        other.use(b.path(store::kSystFile), "S", exclusive ? store::OpenMode::Exclusive : store::OpenMode::Shared));
     other.go_top();
     if (!exclusive) {
       ASSERT_TRUE(other.rlock());
@@ -184,8 +184,9 @@ TEST_F(SystemSetup, LockedOrUnopenableRecordLogsAnErrorAndKeepsTheVariables) {
     EXPECT_FALSE(b.db.used());
   }
   EXPECT_TRUE(log_lines(b.dir.str(), store::kActyFile).empty());
-  EXPECT_EQ(log_lines(b.dir.str(), store::kErrsFile),
-            (std::vector<std::string>{"TEST PERSON|File Access Error: SYST.DB", "TEST PERSON|File Access Error: SYST.DB"}));
+  EXPECT_EQ(
+      log_lines(b.dir.str(), store::kErrsFile),
+      (std::vector<std::string>{"TEST PERSON|File Access Error: SYST.DB", "TEST PERSON|File Access Error: SYST.DB"}));
 }
 
 TEST_F(SystemSetup, EveryProcedureRefusesAPersonWithoutTheRight) {

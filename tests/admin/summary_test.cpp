@@ -48,7 +48,7 @@ TEST(Summary, TableHeldExclusiveElsewhereIsLeftOut) {
 }
 
 class RecordingSummary final : public SummaryDialog {
-public:
+ public:
   void show(const std::vector<TableSummary>& t) override {
     ++shows;
     tables = t;

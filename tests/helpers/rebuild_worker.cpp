@@ -22,7 +22,7 @@ using namespace tavlex;
 namespace {
 
 class StopAt final : public util::EventPump {
-public:
+ public:
   explicit StopAt(long at) : at_(at) {}
   void process_pending_events() override {
     if (++calls_ == at_) {
@@ -32,13 +32,13 @@ public:
     }
   }
 
-private:
+ private:
   long at_;
   long calls_ = 0;
 };
 
 class NoScreen final : public admin::RebuildScreen {
-public:
+ public:
   bool confirm() override { return true; }
   void open_progress() override {}
   void set_total(int, std::uint32_t) override {}

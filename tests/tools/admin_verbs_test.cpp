@@ -1,8 +1,7 @@
 // The administration verbs of tavlexctl, run as processes for a caller named
 // by the workstation's KESTRIN.INI.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +25,7 @@ std::string slurp(const std::string& path) {
 }
 
 class AdminVerbs : public ::testing::Test {
-protected:
+ protected:
   // Persons: TESTER (administrator unless told otherwise) and CLERK (not).
   void add_persons(bool tester_admin = true) {
     b.open_users();
@@ -58,7 +57,8 @@ protected:
     store::Session s;
     std::vector<std::string> v;
     if (!s.use(b.path(file), "L")) return {"cannot open"};
-    for (s.go_top(); !s.eof(); s.skip()) v.push_back(util::trim(s.get_c("USERNAME")) + "|" + util::trim(s.get_c(field)));
+    for (s.go_top(); !s.eof(); s.skip())
+      v.push_back(util::trim(s.get_c("USERNAME")) + "|" + util::trim(s.get_c(field)));
     return v;
   }
   std::string syst(const char* field) {
@@ -130,8 +130,9 @@ TEST_F(AdminVerbs, LogListsNewestFirst) {
   add_persons();
   for (int i = 1; i <= 5; ++i) store::LOGACTY(b.env, "Entry " + std::to_string(i), "comment " + std::to_string(i));
   ASSERT_EQ(tavlexctl("log acty --last 2"), 0) << err;
-  EXPECT_EQ(out, "12/12/26\t09:00 AM\tWIN\tTEST PERSON\tEntry 5\tcomment 5\n"
-                 "12/12/26\t09:00 AM\tWIN\tTEST PERSON\tEntry 4\tcomment 4\n");
+  EXPECT_EQ(out,
+            "12/12/26\t09:00 AM\tWIN\tTEST PERSON\tEntry 5\tcomment 5\n"
+            "12/12/26\t09:00 AM\tWIN\tTEST PERSON\tEntry 4\tcomment 4\n");
   ASSERT_EQ(tavlexctl("log errs"), 0);
   EXPECT_EQ(out, "");
 }

@@ -19,8 +19,8 @@ int run_erase_log(const std::string& datadir, Args& args) {
   ScriptBoxes boxes;
   const Status s = admin::erase_log(caller->env, kind, boxes);
   caller->env.db.close_all();
-  if (!s) return fail(s.error().code == ErrorCode::InUse ? s.error().message + "; nothing was erased"
-                                                         : s.error().message);
+  if (!s)
+    return fail(s.error().code == ErrorCode::InUse ? s.error().message + "; nothing was erased" : s.error().message);
   return kOk;
 }
 

@@ -9,7 +9,7 @@ namespace tavlex::ctl {
 namespace {
 
 class NoScreen final : public admin::RebuildScreen {
-public:
+ public:
   bool confirm() override { return true; }
   void open_progress() override {}
   void set_total(int, std::uint32_t) override {}

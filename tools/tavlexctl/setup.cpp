@@ -1,10 +1,11 @@
 // tavlexctl DATADIR setup [options]: the system setup and the in-out setup of
 // the administration menu, driven by options instead of the two dialogs.
+#include "admin/setup.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
-#include "admin/setup.h"
 #include "admin_caller.h"
 #include "commands.h"
 #include "util/text.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The dialogs, answering with the values the options gave.
 class ScriptedSyst final : public admin::SystSetupDialog {
-public:
+ public:
   std::function<void(admin::SystSetup&)> edit;
   bool run(admin::SystSetup& v) override {
     edit(v);
@@ -22,7 +23,7 @@ public:
   }
 };
 class ScriptedTvlx final : public admin::TvlxSetupDialog {
-public:
+ public:
   std::function<void(admin::TvlxSetup&)> edit;
   bool run(admin::TvlxSetup& v) override {
     edit(v);
@@ -33,9 +34,12 @@ public:
 // "on"/"off" into a switch; false for anything else.
 bool on_off(const std::string& option, const std::string& value, std::optional<bool>& out) {
   const std::string v = util::upper(value);
-  if (v == "ON") out = true;
-  else if (v == "OFF") out = false;
-  else return false;
+  if (v == "ON")
+    out = true;
+  else if (v == "OFF")
+    out = false;
+  else
+    return false;
   (void)option;
   return true;
 }
@@ -68,8 +72,7 @@ void print_settings(const ProgramState& st) {
 
 int run_setup(const std::string& datadir, Args& args) {
   // The system setup's options.
-  const std::optional<std::string> name = args.option("name"), date = args.option("date"),
-                                   clock = args.option("clock");
+  const std::optional<std::string> name = args.option("name"), date = args.option("date"), clock = args.option("clock");
   const char* const kSystSwitches[] = {"acty", "errs", "open", "buff", "meter", "admin", "alter"};
   const char* const kTvlxSwitches[] = {"auto", "home", "full"};
   std::optional<std::string> syst_raw[7], tvlx_raw[3];

@@ -29,12 +29,18 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   const LogEntry& e = rows_.at(index.row());
   switch (index.column()) {
-    case 0: return QString::fromStdString(e.app);
-    case 1: return QString::fromStdString(e.description);
-    case 2: return QString::fromStdString(e.date);
-    case 3: return QString::fromStdString(e.time);
-    case 4: return QString::fromStdString(e.user);
-    default: return QString::fromStdString(e.comments);
+    case 0:
+      return QString::fromStdString(e.app);
+    case 1:
+      return QString::fromStdString(e.description);
+    case 2:
+      return QString::fromStdString(e.date);
+    case 3:
+      return QString::fromStdString(e.time);
+    case 4:
+      return QString::fromStdString(e.user);
+    default:
+      return QString::fromStdString(e.comments);
   }
 }
 

@@ -11,7 +11,7 @@ namespace tavlex::admin::gui {
 
 class LogModel final : public QAbstractTableModel {
   Q_OBJECT
-public:
+ public:
   LogModel(Env& env, LogKind kind, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -26,7 +26,7 @@ public:
   static QList<int> widths(LogKind kind);
   const LogRows& rows() const { return rows_; }
 
-private:
+ private:
   LogKind kind_;
   mutable LogRows rows_;
 };

@@ -15,25 +15,25 @@ namespace tavlex::admin::gui {
 
 class LogReviewWindow : public tavlex::gui::ResourceDialog {
   Q_OBJECT
-public:
+ public:
   // `print` prints the log open in the current work area.
   LogReviewWindow(Env& env, LogKind kind, std::function<void()> erase, std::function<void(QWidget*)> print,
                   HelpHook help, QWidget* parent = nullptr);
   LogModel& model() { return *model_; }
   QTableView* browse() const;
 
-private:
+ private:
   void resync();
   LogModel* model_;
 };
 
 class QtLogReviewDialog final : public LogReviewDialog {
-public:
+ public:
   QtLogReviewDialog(Env& env, util::MessageBoxes& boxes, QWidget* parent = nullptr, HelpHook help = {})
       : env_(env), boxes_(boxes), parent_(parent), help_(std::move(help)) {}
   void run(LogKind kind, const std::function<void()>& erase) override;
 
-private:
+ private:
   Env& env_;
   util::MessageBoxes& boxes_;
   QWidget* parent_;

@@ -11,7 +11,7 @@
 namespace tavlex::admin::gui {
 
 class QtRebuildScreen final : public RebuildScreen {
-public:
+ public:
   explicit QtRebuildScreen(QWidget* parent = nullptr) : parent_(parent) {}
   ~QtRebuildScreen() override;
   bool confirm() override;
@@ -22,7 +22,7 @@ public:
   // The progress window while it is open (for tests).
   tavlex::gui::ResourceDialog* progress() const { return progress_.get(); }
 
-private:
+ private:
   QWidget* parent_;
   std::unique_ptr<tavlex::gui::ResourceDialog> progress_;
 };

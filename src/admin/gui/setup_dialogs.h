@@ -21,7 +21,7 @@ std::string list_value(const QComboBox* list);
 
 class SystSetupWindow : public tavlex::gui::ResourceDialog {
   Q_OBJECT
-public:
+ public:
   explicit SystSetupWindow(QWidget* parent = nullptr, HelpHook help = {});
   void load(const SystSetup& v);
   SystSetup values() const;
@@ -29,28 +29,28 @@ public:
 
 class TvlxSetupWindow : public tavlex::gui::ResourceDialog {
   Q_OBJECT
-public:
+ public:
   explicit TvlxSetupWindow(QWidget* parent = nullptr, HelpHook help = {});
   void load(const TvlxSetup& v);
   TvlxSetup values() const;
 };
 
 class QtSystSetupDialog final : public SystSetupDialog {
-public:
+ public:
   explicit QtSystSetupDialog(QWidget* parent = nullptr, HelpHook help = {}) : parent_(parent), help_(std::move(help)) {}
   bool run(SystSetup& values) override;
 
-private:
+ private:
   QWidget* parent_;
   HelpHook help_;
 };
 
 class QtTvlxSetupDialog final : public TvlxSetupDialog {
-public:
+ public:
   explicit QtTvlxSetupDialog(QWidget* parent = nullptr, HelpHook help = {}) : parent_(parent), help_(std::move(help)) {}
   bool run(TvlxSetup& values) override;
 
-private:
+ private:
   QWidget* parent_;
   HelpHook help_;
 };

@@ -9,16 +9,16 @@ namespace tavlex::admin::gui {
 
 class SummaryWindow : public tavlex::gui::ResourceDialog {
   Q_OBJECT
-public:
+ public:
   SummaryWindow(const std::vector<TableSummary>& tables, HelpHook help = {}, QWidget* parent = nullptr);
 };
 
 class QtSummaryDialog final : public SummaryDialog {
-public:
+ public:
   explicit QtSummaryDialog(QWidget* parent = nullptr, HelpHook help = {}) : parent_(parent), help_(std::move(help)) {}
   void show(const std::vector<TableSummary>& tables) override;
 
-private:
+ private:
   QWidget* parent_;
   HelpHook help_;
 };

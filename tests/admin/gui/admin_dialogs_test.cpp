@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "admin/gui/gui_board.h"
 #include "admin/gui/rebuild_screen.h"
 #include "admin/gui/setup_dialogs.h"
 #include "admin/gui/summary_dialog.h"
-#include "admin/gui/gui_board.h"
 #include "store/settings.h"
 #include "util/gui/resource_library.h"
 
@@ -22,7 +22,7 @@ using test::when_shown;
 
 class AdminDialogsTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { tavlex::gui::init_resources(); }
 
   void systemSetupShowsTheVariablesAndStoresTheChoice() {
@@ -143,10 +143,8 @@ private slots:
   }
 
   void summaryShowsPlainNumbers() {
-    std::vector<TableSummary> tables = {{"USER.DB", 1234, 567890},
-                                        {"SYST.DB", 1, 700},
-                                        {"ACTY.DB", 0, 194},
-                                        {"ERRS.DB", std::nullopt, std::nullopt}};
+    std::vector<TableSummary> tables = {
+        {"USER.DB", 1234, 567890}, {"SYST.DB", 1, 700}, {"ACTY.DB", 0, 194}, {"ERRS.DB", std::nullopt, std::nullopt}};
     QStringList help;
     QtSummaryDialog dialog(nullptr, [&](const QString& k) { help << k; });
     when_shown([&](QWidget* d) {

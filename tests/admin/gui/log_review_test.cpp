@@ -1,5 +1,7 @@
 // The log review: the browse's model under QAbstractItemModelTester, its
 // laziness on a long log, and the dialog's Erase, Print, Help and Close.
+#include "admin/log_review.h"
+
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -9,7 +11,6 @@
 #include "admin/gui/gui_board.h"
 #include "admin/gui/log_fill.h"
 #include "admin/gui/log_review_dialog.h"
-#include "admin/log_review.h"
 #include "store/logs.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
@@ -23,7 +24,7 @@ using test::when_shown;
 
 class LogReviewTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { tavlex::gui::init_resources(); }
 
   void modelListsNewestFirstAndPassesTheTester() {
