@@ -6,11 +6,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "admin/gui/administration.h"
 #include "admin/gui/gui_board.h"
 #include "admin/gui/rebuild_screen.h"
 #include "admin/gui/setup_dialogs.h"
 #include "admin/gui/summary_dialog.h"
+#include "admin/rights.h"
+#include "shell/gui/board.h"
 #include "store/settings.h"
+#include "util/gui/event_pump.h"
+#include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
 
 using namespace tavlex;
@@ -140,6 +145,35 @@ class AdminDialogsTest : public QObject {
     QVERIFY(ADMN_INDX(b.env, screen).ok());
     QVERIFY(!screen.progress());
     QCOMPARE(b.log(store::kActyFile), QStringList{"JANE SMITH|Reindexed Databases"});
+  }
+
+  void theBoardRunsTheProceduresAndEachChecksTheRight() {
+    test::GuiBoard b;
+    shell::StatusIcon icon;
+    tavlex::gui::QtMessageBoxes boxes;
+    tavlex::gui::QtEventPump pump;
+    tavlex::gui::Board board(
+        b.st, icon, boxes, pump, [] {}, &b.env);
+    register_administration(board, boxes);
+    using shell::Procedure;
+    for (Procedure p : {Procedure::ADMN_SYST, Procedure::ADMN_TVLX, Procedure::ADMN_ACTY, Procedure::ADMN_ERRS,
+                        Procedure::ADMN_INDX, Procedure::ADMN_SUMM})
+      QVERIFY(board.procedures().available(p));
+
+    b.st.MUSERADMN = false;  // reached without the menu: refused all the same
+    tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
+    board.procedures().run(Procedure::ADMN_SUMM);
+    QCOMPARE(tavlex::gui::QtMessageBoxes::lastText(), QString(kNoAdminRight));
+    QVERIFY(!QApplication::activeModalWidget());
+
+    b.st.MUSERADMN = true;
+    QString shown;
+    when_shown([&](QWidget* d) {
+      shown = child<QLabel>(d, 102)->text();
+      click(d, 901);
+    });
+    board.procedures().run(Procedure::ADMN_SUMM);
+    QCOMPARE(shown, QStringLiteral("1"));  // SYST.DB's one record
   }
 
   void summaryShowsPlainNumbers() {
