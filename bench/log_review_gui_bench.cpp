@@ -83,6 +83,7 @@ struct Review {
     view.setModel(model.get());
     view.resize(900, 600);
     view.show();
+    QApplication::processEvents();  // the window is exposed
     view.setCurrentIndex(model->index(0, 0));
     view.viewport()->repaint();
   }
@@ -122,6 +123,7 @@ void BM_PageDown1000Pages(benchmark::State& state) {
     }
   }
   state.counters["row_reached"] = r.view.currentIndex().row();
+  state.counters["reads"] = static_cast<double>(r.model->rows().reads());
   o.db.close_all();
 }
 BENCHMARK(BM_PageDown1000Pages)->Unit(benchmark::kMillisecond);

@@ -70,6 +70,7 @@ class LogReviewTest : public QObject {
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     QApplication::processEvents();
     view.viewport()->repaint();
+    QVERIFY(model.rows().reads() > 0);  // the paints read the rows they show
     QCOMPARE(model.index(kEntries - 1, 1).data().toString().trimmed(), QStringLiteral("Entry 1"));
     // The top and the bottom of the log, not the fifty thousand entries between.
     QVERIFY2(model.rows().reads() <= 4u * LogRows::kBlock, qPrintable(QString::number(model.rows().reads())));
