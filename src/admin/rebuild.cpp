@@ -50,7 +50,16 @@ bool run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
   if (db.use(table, step.alias, store::OpenMode::Exclusive)) {
     remove_stale_pack_copies(table);
     Status s;
-    if (step.pack) s = db.pack([&env](std::uint32_t) { env.pump.process_pending_events(); });
+    if (step.pack) {
+      // The pack renumbers the records. USER.N2 is kept in step with them
+      // while the table is still held, so that it never points at the wrong
+      // persons should the next step find the table taken by a workstation
+      // that starts in between. A damaged USER.N2 is left to that step.
+      db.ord_list_clear();
+      if (!db.ord_list_add(env.st.data_file(store::kUserN2File))) db.ord_list_clear();
+      s = db.pack([&env](std::uint32_t) { env.pump.process_pending_events(); });
+      db.ord_list_clear();
+    }
     if (s) {
       screen.set_total(meter, db.lastrec());
       s = db.index_on(step.key, env.st.data_file(step.index), per_record);

@@ -91,6 +91,11 @@ TEST_F(Rebuild, ATableHeldElsewhereIsSkippedAndTheRunIsStillLogged) {
   EXPECT_EQ(log_lines(b.dir.str(), store::kActyFile).back(), "TEST PERSON|Reindexed Databases");
 }
 
+TEST_F(Rebuild, ThePackKeepsTheStatusOrderInStepWithTheNewRecordNumbers) {
+  ASSERT_TRUE(BLD_INDEX1(b.env, screen));  // as if the next step were then skipped
+  EXPECT_EQ(names_in_order(store::kUserN2File), (std::vector<std::string>{"ADAMS", "CLARK", "DAVIS"}));
+}
+
 TEST_F(Rebuild, StaleCopiesOfAnInterruptedPackAreRemoved) {
   { std::ofstream(b.path("USER.DB.pack4242")) << "half a table"; }
   ASSERT_TRUE(BLD_INDEX1(b.env, screen));
