@@ -1,5 +1,6 @@
 #include "admin/summary.h"
 
+#include "admin/rights.h"
 #include "store/tables.h"
 
 namespace tavlex::admin {
@@ -22,6 +23,13 @@ std::vector<TableSummary> gather_summary(Env& env) {
     out.push_back(s);
   }
   return out;
+}
+
+Status ADMN_SUMM(Env& env, SummaryDialog& dialog) {
+  if (Status s = require_admin(env.st); !s) return s;
+  dialog.show(gather_summary(env));
+  env.pump.process_pending_events();
+  return {};
 }
 
 }  // namespace tavlex::admin

@@ -47,5 +47,27 @@ TEST(Summary, TableHeldExclusiveElsewhereIsLeftOut) {
   EXPECT_TRUE(s[0].records.has_value());
 }
 
+class RecordingSummary final : public SummaryDialog {
+ public:
+  void show(const std::vector<TableSummary>& t) override {
+    ++shows;
+    tables = t;
+  }
+  int shows = 0;
+  std::vector<TableSummary> tables;
+};
+
+TEST(Summary, TheProcedureShowsTheNumbersToAnAdministratorOnly) {
+  test::Board b;
+  RecordingSummary dialog;
+  EXPECT_EQ(ADMN_SUMM(b.env, dialog).error().code, ErrorCode::Denied);
+  EXPECT_EQ(dialog.shows, 0);
+  b.st.MUSERADMN = true;
+  ASSERT_TRUE(ADMN_SUMM(b.env, dialog).ok());
+  ASSERT_EQ(dialog.shows, 1);
+  EXPECT_EQ(dialog.tables[1].records, 1u);
+  EXPECT_FALSE(b.db.used());
+}
+
 }  // namespace
 }  // namespace tavlex::admin

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/gui/administration.h"
 #include "identity/gui/logon_dialog.h"
 #include "identity/profile.h"
 #include "identity/user.h"
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
       reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,
                                  [window](const QString& keyword) { gui::open_help(keyword, window); });
     });
+    admin::gui::register_administration(board, boxes);
   };
   gui::QtFrame frame(st, icon, boxes, pump, [&steps] { steps.close_all_tables(); }, setup, &env);
 

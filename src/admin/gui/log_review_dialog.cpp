@@ -1,0 +1,74 @@
+#include "admin/gui/log_review_dialog.h"
+
+#include <QHeaderView>
+#include <QPalette>
+#include <QPushButton>
+#include <QTableView>
+
+#include "reports/gui/print_command.h"
+
+namespace tavlex::admin::gui {
+
+LogReviewWindow::LogReviewWindow(Env& env, LogKind kind, std::function<void()> erase,
+                                 std::function<void(QWidget*)> print, HelpHook help, QWidget* parent)
+    : ResourceDialog(log_names(kind).dialog, parent), model_(new LogModel(env, kind, this)) {
+  close_on({901});
+  if (QTableView* view = browse()) {
+    view->setModel(model_);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);  // no per-row measuring
+    view->setFont(font());
+    QPalette p = view->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 255));
+    p.setColor(QPalette::Text, Qt::black);
+    view->setPalette(p);
+    const QList<int> widths = LogModel::widths(kind);
+    for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
+    if (model_->rowCount() > 0) view->setCurrentIndex(model_->index(0, 0));
+    view->setFocus();
+  }
+  if (auto* b = control_as<QPushButton>(902))
+    connect(b, &QPushButton::clicked, this, [this, erase] {
+      if (erase) erase();
+      resync();
+    });
+  if (auto* b = control_as<QPushButton>(903))
+    connect(b, &QPushButton::clicked, this, [this, print] {
+      if (print) print(this);
+      resync();
+    });
+  const QString keyword = log_names(kind).help;
+  if (auto* b = control_as<QPushButton>(904))
+    connect(b, &QPushButton::clicked, this, [this, help, keyword] {
+      if (help) help(keyword);
+      if (QTableView* view = browse()) view->setFocus();
+    });
+}
+
+QTableView* LogReviewWindow::browse() const { return control_as<QTableView>(101); }
+
+void LogReviewWindow::resync() {
+  model_->resync();
+  if (QTableView* view = browse()) {
+    if (model_->rowCount() > 0) view->setCurrentIndex(model_->index(0, 0));
+    view->viewport()->update();
+    view->setFocus();
+  }
+}
+
+void QtLogReviewDialog::run(LogKind kind, const std::function<void()>& erase) {
+  Env& env = env_;
+  util::MessageBoxes& boxes = boxes_;
+  HelpHook help = help_;
+  auto print = [&env, &boxes, kind, help](QWidget* parent) {
+    reports::gui::print_report(env, kind == LogKind::Acty ? reports::Kind::Acty : reports::Kind::Errs, boxes, parent,
+                               help);
+  };
+  LogReviewWindow w(env_, kind, erase, print, help_, parent_);
+  w.run();
+}
+
+}  // namespace tavlex::admin::gui

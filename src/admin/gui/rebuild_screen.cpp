@@ -1,0 +1,49 @@
+#include "admin/gui/rebuild_screen.h"
+
+#include <QProgressBar>
+
+namespace tavlex::admin::gui {
+
+QtRebuildScreen::~QtRebuildScreen() = default;
+
+bool QtRebuildScreen::confirm() {
+  tavlex::gui::ResourceDialog d("A_INDX1", parent_);
+  d.close_on({901, 902});
+  return d.run() == 901;
+}
+
+void QtRebuildScreen::open_progress() {
+  progress_ = std::make_unique<tavlex::gui::ResourceDialog>("A_INDX2", parent_);
+  progress_->setModal(false);
+  for (int id = 101; id <= 104; ++id)
+    if (auto* meter = progress_->control_as<QProgressBar>(id)) {
+      meter->setRange(0, 1);  // empty until its step starts
+      meter->setValue(0);
+    }
+  progress_->show();
+}
+
+void QtRebuildScreen::set_total(int meter, std::uint32_t total) {
+  if (!progress_) return;
+  if (auto* m = progress_->control_as<QProgressBar>(meter)) {
+    // An empty table shows a full meter once its (empty) index is written.
+    const int max = total == 0 ? 1 : static_cast<int>(std::min<std::uint32_t>(total, INT32_MAX));
+    m->setRange(0, max);
+    m->setValue(total == 0 ? 1 : 0);
+  }
+}
+
+void QtRebuildScreen::set_value(int meter, std::uint32_t value) {
+  if (!progress_) return;
+  if (auto* m = progress_->control_as<QProgressBar>(meter)) {
+    m->setValue(static_cast<int>(std::min<std::uint32_t>(value, static_cast<std::uint32_t>(m->maximum()))));
+    m->repaint();
+  }
+}
+
+void QtRebuildScreen::close_progress() {
+  if (progress_) progress_->close();
+  progress_.reset();
+}
+
+}  // namespace tavlex::admin::gui

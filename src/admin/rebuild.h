@@ -1,0 +1,46 @@
+// The index rebuild: ADMN_INDX asks (dialog "A_INDX1"), ADMN_INDX2 shows the
+// progress window "A_INDX2" and runs BLD_INDEX1 to BLD_INDEX4, one per index
+// file; BLD_INDEX1 first packs USER.DB. Each step needs its table exclusively
+// and is skipped silently when another workstation holds it.
+#pragma once
+
+#include <cstdint>
+
+#include "store/env.h"
+#include "util/result.h"
+
+namespace tavlex::admin {
+
+// The dialogs of the rebuild: the confirmation and the progress window with
+// its four meters 101 to 104.
+class RebuildScreen {
+ public:
+  virtual ~RebuildScreen() = default;
+  virtual bool confirm() = 0;        // "A_INDX1": true only for 901
+  virtual void open_progress() = 0;  // "A_INDX2", shown without waiting
+  virtual void set_total(int meter, std::uint32_t total) = 0;
+  virtual void set_value(int meter, std::uint32_t value) = 0;  // and repaint
+  virtual void close_progress() = 0;
+};
+
+// Asks, then rebuilds. Refuses a person without the administrator right.
+Status ADMN_INDX(Env& env, RebuildScreen& screen);
+
+// What the four steps did: true for a step whose table could be opened
+// exclusively and whose index file was written.
+struct RebuildResult {
+  bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
+};
+RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen);
+
+// The steps. Each opens and closes its own table; false when the table could
+// not be opened exclusively (nothing done) or the index could not be written.
+bool BLD_INDEX1(Env& env, RebuildScreen& screen, int meter = 101);
+bool BLD_INDEX2(Env& env, RebuildScreen& screen, int meter = 102);
+bool BLD_INDEX3(Env& env, RebuildScreen& screen, int meter = 103);
+bool BLD_INDEX4(Env& env, RebuildScreen& screen, int meter = 104);
+
+// The pause that lets the full meters be seen before the window closes.
+inline constexpr int kMeterPauseMs = 300;
+
+}  // namespace tavlex::admin

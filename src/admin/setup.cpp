@@ -1,0 +1,235 @@
+#include "admin/setup.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "admin/rights.h"
+#include "store/logs.h"
+#include "store/settings.h"
+#include "store/tables.h"
+#include "util/text.h"
+
+namespace tavlex::admin {
+
+namespace {
+
+struct DateFormatName {
+  const char* name;
+  const char* code;
+};
+constexpr DateFormatName kDates[] = {{"American", "US"}, {"ANSI", "AN"},   {"British", "BR"},
+                                     {"French", "FR"},   {"German", "GE"}, {"Italian", "IT"}};
+
+bool same(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+// Str(n, 2): right-aligned in two characters, asterisks when it does not fit.
+std::string str2(long n) {
+  std::string s = std::to_string(n);
+  if (s.size() > 2) return "**";
+  return std::string(2 - s.size(), ' ') + s;
+}
+
+// Val() of the first two characters: leading blanks skipped, the digits that
+// follow, 0 when there are none.
+double val2(const std::string& name) {
+  const std::string head = util::trim(name.substr(0, 2));
+  return std::atof(head.c_str());
+}
+
+const char* const kSystFileError = "File Access Error: SYST.DB";
+
+// Opens SYST.DB shared in the current work area and locks its first record
+// (appended when the table is empty). False with every table closed when the
+// open failed (`opened` false) or the lock was not obtained.
+bool lock_system_record(Env& env, bool& opened) {
+  store::Session& db = env.db;
+  opened = db.use(env.st.data_file(store::kSystFile), store::kSystAlias, store::OpenMode::Shared);
+  if (!opened) {
+    db.close_all();
+    return false;
+  }
+  if (db.lastrec() == 0 && !db.append_blank()) {
+    db.close_all();
+    return false;
+  }
+  db.go_top();
+  if (db.eof() || !store::REC_LOCK(env)) {
+    db.close_all();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& date_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (const auto& d : kDates) v.emplace_back(d.name);
+    return v;
+  }();
+  return names;
+}
+
+std::string date_name(const std::string& code) {
+  for (const auto& d : kDates)
+    if (code == d.code) return d.name;
+  return {};
+}
+
+std::string date_code(const std::string& name) {
+  for (const auto& d : kDates)
+    if (name == d.name) return d.code;
+  return {};
+}
+
+const std::vector<std::string>& clock_names() {
+  static const std::vector<std::string> names = {"12 Hour", "24 Hour"};
+  return names;
+}
+
+std::string clock_name(const std::string& MSYSTTIME) { return MSYSTTIME + " Hour"; }
+std::string clock_code(const std::string& name) { return name == "12 Hour" ? "12" : "24"; }
+
+const std::vector<std::string>& absence_names() {
+  static const std::vector<std::string> names = {
+      "None",    "15 Minutes", "30 Minutes", "45 Minutes", "1 Hour",   "2 Hours",  "3 Hours",  "4 Hours",
+      "5 Hours", "6 Hours",    "7 Hours",    "8 Hours",    "10 Hours", "12 Hours", "18 Hours", "24 Hours"};
+  return names;
+}
+
+std::string absence_name(double h) {
+  if (same(h, 0)) return "None";
+  if (same(h, 0.25)) return "15 Minutes";
+  if (same(h, 0.5)) return "30 Minutes";
+  if (same(h, 0.75)) return "45 Minutes";
+  if (same(h, 1)) return "1 Hour";
+  if (h >= 2 && h <= 9) return std::to_string(std::lround(h)) + " Hours";
+  return str2(std::lround(h)) + " Hours";
+}
+
+double absence_hours(const std::string& name) {
+  if (name == "None") return 0;
+  if (name == "15 Minutes") return 0.25;
+  if (name == "30 Minutes") return 0.5;
+  if (name == "45 Minutes") return 0.75;
+  return val2(name);
+}
+
+const std::vector<std::string>& interval_names() {
+  static const std::vector<std::string> names = {"None",       "1 Minute",   "2 Minutes",  "3 Minutes",  "4 Minutes",
+                                                 "5 Minutes",  "10 Minutes", "15 Minutes", "20 Minutes", "30 Minutes",
+                                                 "45 Minutes", "60 Minutes", "90 Minutes"};
+  return names;
+}
+
+std::string interval_name(int m) {
+  if (m == 0) return "None";
+  if (m == 1) return "1 Minute";
+  if (m >= 2 && m <= 9) return std::to_string(m) + " Minutes";
+  return str2(m) + " Minutes";
+}
+
+int interval_minutes(const std::string& name) {
+  if (name == "None") return 0;
+  return static_cast<int>(val2(name));
+}
+
+// --- the system setup -------------------------------------------------------------
+
+SystSetup syst_setup_values(const ProgramState& st) {
+  SystSetup v;
+  v.name = st.MSYSTNAME;
+  v.acty = st.MSYSTACTY;
+  v.errs = st.MSYSTERRS;
+  v.open = st.MSYSTOPEN;
+  v.buff = st.MSYSTBUFF;
+  v.umtr = st.MSYSTUMTR;
+  v.date = date_name(st.MSYSTDATE);
+  v.clock = clock_name(st.MSYSTTIME);
+  v.admn = st.MSYSTADMN;
+  v.alta = st.MSYSTALTA;
+  return v;
+}
+
+Status ADMN_SYST(Env& env, SystSetupDialog& dialog) {
+  if (Status s = require_admin(env.st); !s) return s;
+  SystSetup v = syst_setup_values(env.st);
+  Status result;
+  if (dialog.run(v)) {
+    store::Session& db = env.db;
+    bool opened = false;
+    if (!lock_system_record(env, opened)) {
+      store::LOGERRS(env, kSystFileError);
+      result = make_error(opened ? ErrorCode::Locked : ErrorCode::InUse, kSystFileError);
+    } else {
+      (void)db.put_c("SYSTNAME", v.name);
+      (void)db.put_l("SYSTACTY", v.acty);
+      (void)db.put_l("SYSTERRS", v.errs);
+      (void)db.put_l("SYSTOPEN", v.open);
+      (void)db.put_l("SYSTBUFF", v.buff);
+      (void)db.put_l("SYSTUMTR", v.umtr);
+      (void)db.put_l("SYSTADMN", v.admn);
+      (void)db.put_l("SYSTALTA", v.alta);
+      (void)db.put_c("SYSTTIME", clock_code(v.clock));
+      if (const std::string code = date_code(v.date); !code.empty()) (void)db.put_c("SYSTDATE", code);
+      db.unlock();
+      ProgramState& st = env.st;
+      st.MSYSTNAME = db.get_c("SYSTNAME");
+      st.MSYSTACTY = db.get_l("SYSTACTY");
+      st.MSYSTERRS = db.get_l("SYSTERRS");
+      st.MSYSTDATE = db.get_c("SYSTDATE");
+      st.MSYSTTIME = db.get_c("SYSTTIME");
+      st.MSYSTBUFF = db.get_l("SYSTBUFF");
+      st.MSYSTUMTR = db.get_l("SYSTUMTR");
+      st.MSYSTOPEN = db.get_l("SYSTOPEN");
+      st.MSYSTADMN = db.get_l("SYSTADMN");
+      st.MSYSTALTA = db.get_l("SYSTALTA");
+      db.close_all();
+      store::LOGACTY(env, "Changed System Setup");
+    }
+  }
+  store::SYS_INIT(env.st);
+  env.pump.process_pending_events();
+  return result;
+}
+
+// --- the in-out setup ---------------------------------------------------------------
+
+TvlxSetup tvlx_setup_values(const ProgramState& st) {
+  return {st.MSYSTAUTO, st.MSYSTHOME, st.MSYSTFULL, absence_name(st.MSYSTINCR), interval_name(st.MSYSTDATA)};
+}
+
+Status ADMN_TVLX(Env& env, TvlxSetupDialog& dialog) {
+  if (Status s = require_admin(env.st); !s) return s;
+  TvlxSetup v = tvlx_setup_values(env.st);
+  Status result;
+  if (dialog.run(v)) {
+    store::Session& db = env.db;
+    bool opened = false;
+    if (!lock_system_record(env, opened)) {
+      // A record that cannot be locked is not logged here, unlike the system setup.
+      if (!opened) store::LOGERRS(env, kSystFileError);
+      result = make_error(opened ? ErrorCode::Locked : ErrorCode::InUse, kSystFileError);
+    } else {
+      (void)db.put_l("SYSTAUTO", v.autoin);
+      (void)db.put_l("SYSTHOME", v.home);
+      (void)db.put_l("SYSTFULL", v.full);
+      (void)db.put_n("SYSTINCR", absence_hours(v.absence));
+      (void)db.put_n("SYSTDATA", interval_minutes(v.interval));
+      db.unlock();
+      ProgramState& st = env.st;
+      st.MSYSTAUTO = db.get_l("SYSTAUTO");
+      st.MSYSTHOME = db.get_l("SYSTHOME");
+      st.MSYSTFULL = db.get_l("SYSTFULL");
+      st.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
+      st.MSYSTINCR = db.get_n("SYSTINCR");
+      db.close_all();
+      store::LOGACTY(env, "Changed In-Out Setup");
+    }
+  }
+  env.pump.process_pending_events();
+  return result;
+}
+
+}  // namespace tavlex::admin

@@ -1,0 +1,79 @@
+// A fresh board in a temporary directory for the administration's Qt tests,
+// and the helpers that act inside a modal dialog.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "store/dbcheck.h"
+#include "store/env.h"
+#include "store/session.h"
+#include "store/tables.h"
+#include "util/clock.h"
+#include "util/ports.h"
+#include "util/state.h"
+#include "util/text.h"
+
+namespace tavlex::test {
+
+struct GuiBoard {
+  QTemporaryDir dir;
+  ProgramState st;
+  store::Session db;
+  util::FakeClock clock;
+  util::NullEventPump pump;
+  Env env{st, db, clock, pump};
+
+  GuiBoard() {
+    st.MDATAPATH = dir.path().toStdString();
+    st.MUSERNAME = util::padr("JANE SMITH", 64);
+    st.MUSERADMN = true;
+    db.set_deleted(true);
+    if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
+  }
+  // The entries of a log in record order, "USERNAME|text".
+  QStringList log(const char* file) {
+    store::Session s;
+    QStringList out;
+    if (!s.use(st.data_file(file), "L")) return {"cannot open"};
+    const bool acty = std::string(file) == store::kActyFile;
+    for (s.go_top(); !s.eof(); s.skip())
+      out << QString::fromStdString(util::trim(s.get_c("USERNAME")) + "|" +
+                                    util::trim(s.get_c(acty ? "ACTYNAME" : "ERRSNAME")));
+    return out;
+  }
+  std::string syst(const char* field) {
+    store::Session s;
+    if (!s.use(st.data_file(store::kSystFile), "S")) return "cannot open";
+    s.go_top();
+    return util::trim(s.get_c(field));
+  }
+};
+
+// Runs `act` on the modal dialog once its exec() has started.
+inline void when_shown(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* w = QApplication::activeModalWidget();
+    QVERIFY(w);
+    act(w);
+    if (w->isVisible()) static_cast<QDialog*>(w)->reject();  // a failed check must not leave it open
+  });
+}
+
+template <class W>
+W* child(QWidget* dialog, int id) {
+  return dialog->findChild<W*>(QStringLiteral("id%1").arg(id));
+}
+
+inline void click(QWidget* dialog, int id) {
+  auto* b = child<QPushButton>(dialog, id);
+  QVERIFY2(b, qPrintable(QStringLiteral("no button %1").arg(id)));
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace tavlex::test

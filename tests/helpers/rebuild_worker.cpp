@@ -1,0 +1,67 @@
+// Another workstation that rebuilds the person table's first index (pack,
+// then index) and stops for good at a given point, to be killed there:
+//   rebuild_worker DATADIR STOP_AT
+// The pack and the indexing let events run once per record; at event number
+// STOP_AT the worker prints "reached" and waits to be killed. When the run
+// ends first it prints "done".
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "admin/rebuild.h"
+#include "store/env.h"
+#include "store/session.h"
+#include "util/clock.h"
+#include "util/ports.h"
+#include "util/state.h"
+
+using namespace tavlex;
+
+namespace {
+
+class StopAt final : public util::EventPump {
+ public:
+  explicit StopAt(long at) : at_(at) {}
+  void process_pending_events() override {
+    if (++calls_ == at_) {
+      std::printf("reached\n");
+      std::fflush(stdout);
+      for (;;) ::pause();
+    }
+  }
+
+ private:
+  long at_;
+  long calls_ = 0;
+};
+
+class NoScreen final : public admin::RebuildScreen {
+ public:
+  bool confirm() override { return true; }
+  void open_progress() override {}
+  void set_total(int, std::uint32_t) override {}
+  void set_value(int, std::uint32_t) override {}
+  void close_progress() override {}
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: rebuild_worker DATADIR STOP_AT\n");
+    return 2;
+  }
+  ProgramState st;
+  st.MDATAPATH = argv[1];
+  store::Session db;
+  db.set_deleted(true);
+  util::SystemClock clock;
+  StopAt pump(std::atol(argv[2]));
+  Env env{st, db, clock, pump};
+  NoScreen screen;
+  const bool ok = admin::BLD_INDEX1(env, screen);
+  std::printf(ok ? "done\n" : "skipped\n");
+  return ok ? 0 : 1;
+}
