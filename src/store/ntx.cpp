@@ -51,6 +51,8 @@
 // through it, since other writers rotate it.
 #include "store/ntx.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -928,20 +930,34 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
                                               std::to_string(recnos.size()) + " keys of length " +
                                               std::to_string(key_len));
 
-  auto f = file_exists(path) ? File::open(path) : File::create(path);
+  // The old file, if any, is held exclusively while the new one is written
+  // beside it and renamed over it, so that an interrupted build leaves the old
+  // index whole rather than a file of full length and half its pages.
+  File old;
+  if (file_exists(path)) {
+    auto o = File::open(path);
+    if (!o) return o.error();
+    old = std::move(*o);
+    if (!old.try_lock(kShareLockPos, 1, LockKind::Exclusive))
+      return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
+    if (auto s = old.lock(kLockBase, 1, LockKind::Exclusive); !s) return s;
+  }
+  const std::string temp = path + ".build" + std::to_string(::getpid());
+  auto f = File::create(temp, true);
   if (!f) return f.error();
   File file = std::move(*f);
-  if (!file.try_lock(kShareLockPos, 1, LockKind::Exclusive))
-    return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
-  if (auto s = file.lock(kLockBase, 1, LockKind::Exclusive); !s) return s;
-  struct Unlock {
-    File& f;
-    ~Unlock() {
-      f.unlock(kLockBase, 1);
-      f.unlock(kShareLockPos, 1);
+  struct Cleanup {
+    File& old;
+    const std::string& temp;
+    bool renamed = false;
+    ~Cleanup() {
+      if (!renamed) (void)erase_file(temp);
+      if (old.is_open()) {
+        old.unlock(kLockBase, 1);
+        old.unlock(kShareLockPos, 1);
+      }
     }
-  } unlock{file};
-  if (auto s = file.truncate(0); !s) return s;
+  } cleanup{old, temp};
 
   std::vector<std::uint32_t> order = sorted_order(keys, recnos.size(), klen);
 
@@ -1027,6 +1043,8 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   put16(h + 20, static_cast<std::uint32_t>(max_keys / 2));
   std::memcpy(h + 22, key_expression.data(), key_expression.size());
   if (auto s = file.write_at(0, h, kPage); !s) return s;
+  if (auto s = rename_file(temp, path); !s) return s;
+  cleanup.renamed = true;
   return {};
 }
 
