@@ -163,7 +163,7 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
       ++count.skipped;
       continue;
     }
-    switch (add_person(env, {name, std::string(20, ' '), admin, alta})) {
+    switch (add_person(env, {name, std::string(20, ' '), admin, alta}, false)) {
       case AddResult::Added: ++count.added; break;
       case AddResult::Exists:
       case AddResult::Locked: ++count.skipped; break;
@@ -171,6 +171,8 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
   }
   count.rejected = reader.rejected();
   count.lines = line_no;
+  // One flush for the whole run: a name lost to a crash is added by the next run.
+  if (env.st.MSYSTBUFF) (void)env.db.commit();
   env.db.close_all();
   return count;
 }

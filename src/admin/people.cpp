@@ -114,7 +114,7 @@ Status open_users(Env& env) {
   return {};
 }
 
-AddResult add_person(Env& env, const NewPerson& p) {
+AddResult add_person(Env& env, const NewPerson& p, bool sync) {
   Session& db = env.db;
   for (int attempt = 1;; ++attempt) {
     if (db.seek(p.name)) return AddResult::Exists;
@@ -127,7 +127,7 @@ AddResult add_person(Env& env, const NewPerson& p) {
       if (!db.append_blank()) return AddResult::Locked;
       if (!store::REC_LOCK(env)) return AddResult::Locked;
     }
-    if (!write_fields(env, p) || !db.commit()) {
+    if (!write_fields(env, p) || (sync && !db.commit())) {
       db.unlock();
       return AddResult::Locked;
     }

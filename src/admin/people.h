@@ -37,7 +37,9 @@ enum class AddResult {
 // order (open_users). A freed record is reused: it is locked before its
 // deleted mark goes and stays locked until it is written, and its name is
 // read again under the lock, so a record another workstation took meanwhile
-// is left alone and the search starts again.
-AddResult add_person(Env& env, const NewPerson& person);
+// is left alone and the search starts again. With `sync` the record is
+// flushed to disk before its lock goes; without it, it is written through to
+// the files (other workstations see it) and the caller flushes later.
+AddResult add_person(Env& env, const NewPerson& person, bool sync);
 
 }  // namespace tavlex::admin

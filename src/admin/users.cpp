@@ -90,7 +90,7 @@ void UserAdmin::USER_EDIT(bool add) {
     const std::string name = name_key(got->name);
     const std::string code = util::upper(util::trim(got->code));
     if (add) {
-      switch (add_person(env_, {name, code, got->admin, got->alta})) {
+      switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF)) {
         case AddResult::Added: store::LOGACTY(env_, "Added User " + name); break;
         case AddResult::Exists: boxes_.stop("Duplicate Entry!"); break;
         case AddResult::Locked: store::LOGERRS(env_, kUserAccess); break;
