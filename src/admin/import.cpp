@@ -214,7 +214,8 @@ void UserImport::USER_IMPO() {
   if (!allowed()) return;
   const Result<std::size_t> n = count_names(util::trim(file_));
   if (!n) {
-    boxes_.stop(n.error().message);
+    // A file that is not text: the administrator is told the rule.
+    boxes_.stop(n.error().code == ErrorCode::Invalid ? n.error().message + "\n\n" + kTextRule : n.error().message);
     return;
   }
   lines_ = *n;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/gui/user_register.h"
 #include "identity/gui/logon_dialog.h"
 #include "identity/profile.h"
 #include "identity/user.h"
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
 
   auto setup = [&env, &boxes](gui::Board& board) {
     status::gui::register_procedures(board);
+    admin::gui::register_user_procedures(board, boxes);
     QWidget* window = &board.window();
     board.procedures().set(shell::Procedure::MAINPRINT, [&env, &boxes, window] {
       reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,
