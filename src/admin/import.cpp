@@ -43,10 +43,14 @@ bool is_text_line(const std::string& line) {
     }
     std::size_t len;
     std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+      len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+      len = 4, cp = c & 0x07;
+    else
+      return false;
     if (i + len > n) return false;
     for (std::size_t k = 1; k < len; ++k) {
       if (!continuation(p[i + k])) return false;
@@ -96,8 +100,10 @@ bool NameReader::read_line(std::string& line, bool& too_long) {
       if (peek() == '\n') (void)get();
       break;
     }
-    if (line.size() < kLongestLine) line.push_back(static_cast<char>(c));
-    else too_long = true;
+    if (line.size() < kLongestLine)
+      line.push_back(static_cast<char>(c));
+    else
+      too_long = true;
   }
   return true;
 }
@@ -164,9 +170,13 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
       continue;
     }
     switch (add_person(env, {name, std::string(20, ' '), admin, alta}, false)) {
-      case AddResult::Added: ++count.added; break;
+      case AddResult::Added:
+        ++count.added;
+        break;
       case AddResult::Exists:
-      case AddResult::Locked: ++count.skipped; break;
+      case AddResult::Locked:
+        ++count.skipped;
+        break;
     }
   }
   count.rejected = reader.rejected();
@@ -196,8 +206,10 @@ Status UserImport::ADMN_UIMP() {
     admin_ = form->admin;
     alta_ = form->alta;
     std::error_code ec;
-    if (!file_.empty() && std::filesystem::is_regular_file(file_, ec)) USER_IMPO();
-    else boxes_.stop("Import File Not Found!");
+    if (!file_.empty() && std::filesystem::is_regular_file(file_, ec))
+      USER_IMPO();
+    else
+      boxes_.stop("Import File Not Found!");
   }
   env_.pump.process_pending_events();
   return {};

@@ -40,7 +40,7 @@ inline constexpr std::size_t kLongestLine = 64 * 1024;
 
 // Reads the names of a text stream one memo line at a time.
 class NameReader {
-public:
+ public:
   explicit NameReader(std::istream& in);
   // False for a stream that is not text (checked at the start).
   bool text() const { return text_; }
@@ -49,7 +49,7 @@ public:
   std::optional<std::string> next();
   std::size_t rejected() const { return rejected_; }
 
-private:
+ private:
   bool read_line(std::string& line, bool& too_long);
   int get();
   int peek();
@@ -57,7 +57,7 @@ private:
   std::istream& in_;
   bool text_ = true;
   std::size_t rejected_ = 0;
-  std::string head_;     // the bytes read to tell text from not text
+  std::string head_;  // the bytes read to tell text from not text
   std::size_t head_pos_ = 0;
   std::string pending_;  // the rest of the current line, past its memo lines taken
 };
@@ -93,7 +93,7 @@ class UserImport;
 
 // The screens of the import.
 class ImportPorts {
-public:
+ public:
   virtual ~ImportPorts() = default;
   // "A_USER3": the form when accepted; its browse button calls USER_BROW and
   // its help button help("Import User Names").
@@ -106,7 +106,7 @@ public:
 };
 
 class UserImport {
-public:
+ public:
   UserImport(Env& env, util::MessageBoxes& boxes, ImportPorts& ports) : env_(env), boxes_(boxes), ports_(ports) {}
 
   Status ADMN_UIMP();
@@ -123,7 +123,7 @@ public:
   // What the last run did, for the administrator.
   static std::string summary(const ImportCount& c);
 
-private:
+ private:
   bool allowed();
 
   Env& env_;

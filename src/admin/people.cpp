@@ -21,9 +21,15 @@ constexpr int kAttempts = 8;
 Status write_fields(Env& env, const NewPerson& p) {
   Session& db = env.db;
   Status s;
-  auto c = [&](const char* f, const std::string& v) { if (s) s = db.put_c(f, v); };
-  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
-  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
+  auto c = [&](const char* f, const std::string& v) {
+    if (s) s = db.put_c(f, v);
+  };
+  auto n = [&](const char* f, double v) {
+    if (s) s = db.put_n(f, v);
+  };
+  auto l = [&](const char* f, bool v) {
+    if (s) s = db.put_l(f, v);
+  };
   c("USERNAME", p.name);
   l("USERADMN", p.admin);
   l("USERALTA", p.alta);
@@ -101,8 +107,7 @@ std::string name_key(const std::string& name) { return util::padr(util::upper(ut
 
 Status open_users(Env& env) {
   Session& db = env.db;
-  if (!db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
-    return db.last_error();
+  if (!db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) return db.last_error();
   db.ord_list_clear();
   Status s = db.ord_list_add(env.st.data_file(store::kUserN1File));
   if (s) s = db.ord_list_add(env.st.data_file(store::kUserN2File));

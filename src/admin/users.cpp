@@ -41,8 +41,10 @@ std::vector<UserRow> user_rows(Env& env) {
     r.total = total_text(db.get_n("USERLOGS"));
     rows.push_back(std::move(r));
   }
-  if (at_end) db.go_bottom(), db.skip(1);
-  else db.go_to(here);
+  if (at_end)
+    db.go_bottom(), db.skip(1);
+  else
+    db.go_to(here);
   return rows;
 }
 
@@ -91,9 +93,15 @@ void UserAdmin::USER_EDIT(bool add) {
     const std::string code = util::upper(util::trim(got->code));
     if (add) {
       switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF)) {
-        case AddResult::Added: store::LOGACTY(env_, "Added User " + name); break;
-        case AddResult::Exists: boxes_.stop("Duplicate Entry!"); break;
-        case AddResult::Locked: store::LOGERRS(env_, kUserAccess); break;
+        case AddResult::Added:
+          store::LOGACTY(env_, "Added User " + name);
+          break;
+        case AddResult::Exists:
+          boxes_.stop("Duplicate Entry!");
+          break;
+        case AddResult::Locked:
+          store::LOGERRS(env_, kUserAccess);
+          break;
       }
     } else {
       db.go_to(editing);
@@ -104,8 +112,10 @@ void UserAdmin::USER_EDIT(bool add) {
         if (s) s = db.put_l("USERALTA", got->alta);
         if (s && st.MSYSTBUFF) s = db.commit();
         db.unlock();
-        if (s) store::LOGACTY(env_, "Edited User " + name);
-        else store::LOGERRS(env_, kUserAccess);
+        if (s)
+          store::LOGACTY(env_, "Edited User " + name);
+        else
+          store::LOGERRS(env_, kUserAccess);
       } else {
         store::LOGERRS(env_, kUserAccess);
       }
@@ -130,10 +140,14 @@ void UserAdmin::USER_DELE() {
       if (s) s = db.delete_record();
       if (s && env_.st.MSYSTBUFF) s = db.commit();
       db.unlock();
-      if (next) db.go_to(next);
-      else db.go_top();
-      if (s) store::LOGACTY(env_, "Deleted User " + stored);
-      else store::LOGERRS(env_, kUserAccess);
+      if (next)
+        db.go_to(next);
+      else
+        db.go_top();
+      if (s)
+        store::LOGACTY(env_, "Deleted User " + stored);
+      else
+        store::LOGERRS(env_, kUserAccess);
     } else {
       store::LOGERRS(env_, kUserAccess);
     }

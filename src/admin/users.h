@@ -48,7 +48,7 @@ class UserAdmin;
 
 // The screens of user management.
 class UserPorts {
-public:
+ public:
   virtual ~UserPorts() = default;
   // "A_USER": shows the list until it is closed; its buttons call back into
   // `admin` (USER_EDIT, USER_DELE, USER_PRIN, help).
@@ -61,7 +61,7 @@ public:
 };
 
 class UserAdmin {
-public:
+ public:
   UserAdmin(Env& env, util::MessageBoxes& boxes, UserPorts& ports) : env_(env), boxes_(boxes), ports_(ports) {}
 
   // Opens USER.DB, shows the list, closes all tables. An error when refused
@@ -80,7 +80,7 @@ public:
   std::uint32_t current() const;
   void select(std::uint32_t recno);
 
-private:
+ private:
   bool allowed();
 
   Env& env_;

@@ -17,7 +17,7 @@
 namespace tavlex::admin::testing {
 
 class FakeUserPorts final : public UserPorts {
-public:
+ public:
   // Runs inside the list dialog, as the administrator's button presses.
   std::function<void(UserAdmin&)> in_list;
   std::deque<std::optional<UserValues>> edits;  // answers of "A_USER2" (empty: cancel)
@@ -41,7 +41,7 @@ public:
 };
 
 class FakeImportPorts final : public ImportPorts {
-public:
+ public:
   std::function<std::optional<ImportForm>(const ImportForm&, UserImport&)> form;  // none: cancel
   std::optional<std::string> next_file;
   std::function<void(UserImport&)> in_progress;

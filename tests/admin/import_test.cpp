@@ -39,7 +39,16 @@ TEST(NameReader, LineEndsAndTheMemoWidth) {
       {words + "\n", {words.substr(0, 48), words.substr(48)}},
       {std::string(100, 'C'), {std::string(48, 'C'), std::string(48, 'C'), "CCCC"}},
       // Characters, not bytes: 48 two-byte letters stay one name.
-      {[] { std::string s; for (int i = 0; i < 48; ++i) s += "\xC3\x9C"; return s; }(), {[] { std::string s; for (int i = 0; i < 48; ++i) s += "\xC3\x9C"; return s; }()}},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 48; ++i) s += "\xC3\x9C";
+         return s;
+       }(),
+       {[] {
+         std::string s;
+         for (int i = 0; i < 48; ++i) s += "\xC3\x9C";
+         return s;
+       }()}},
   };
   for (const Case& c : cases) EXPECT_EQ(memo_lines(c.bytes), c.lines) << c.bytes;
 }
@@ -52,18 +61,24 @@ TEST(NameReader, WhatIsNotText) {
             (std::vector<std::string>{"ANNA", "BO\xC3\x9C", "CARL"}));
   EXPECT_EQ(rejected, 2u);
   EXPECT_TRUE(text);
-  EXPECT_EQ(memo_lines("ANNA\n" + std::string(kLongestLine + 1, 'X') + "\nCARL\n", &rejected), (std::vector<std::string>{"ANNA", "CARL"}));
+  EXPECT_EQ(memo_lines("ANNA\n" + std::string(kLongestLine + 1, 'X') + "\nCARL\n", &rejected),
+            (std::vector<std::string>{"ANNA", "CARL"}));
   EXPECT_EQ(rejected, 1u);
   // Not text at all: nothing.
-  for (const std::string& bytes : {std::string("\xFF\xFE" "A\0N\0N\0A\0", 10), std::string("\xFE\xFF\0A\0N", 6),
-                                   std::string("ANNA\nBO\0B\n", 10), std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10)}) {
+  for (const std::string& bytes : {std::string("\xFF\xFE"
+                                               "A\0N\0N\0A\0",
+                                               10),
+                                   std::string("\xFE\xFF\0A\0N", 6), std::string("ANNA\nBO\0B\n", 10),
+                                   std::string("\x7F"
+                                               "ELF\x02\x01\x01\0\0\0",
+                                               10)}) {
     EXPECT_TRUE(memo_lines(bytes, nullptr, &text).empty());
     EXPECT_FALSE(text);
   }
 }
 
 class Import : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     b.st.MUSERADMN = true;
     b.open_users();
@@ -79,7 +94,9 @@ protected:
     const std::string path = write("NAMES.TXT", bytes);
     auto n = count_names(path);
     if (!n) return n.error();
-    return import_names(b.env, path, admin, alta, *n, [meter](int v) { if (meter) meter->push_back(v); });
+    return import_names(b.env, path, admin, alta, *n, [meter](int v) {
+      if (meter) meter->push_back(v);
+    });
   }
   test::Board b;
   test::FakeMessageBoxes boxes;
@@ -135,7 +152,10 @@ TEST_F(Import, TheMeterFollowsTheLineNumber) {
 }
 
 TEST_F(Import, NotTextImportsNothing) {
-  auto c = import(std::string("\xFF\xFE" "B\0O\0B\0\r\0\n\0", 12));
+  auto c =
+      import(std::string("\xFF\xFE"
+                         "B\0O\0B\0\r\0\n\0",
+                         12));
   ASSERT_FALSE(c.ok());
   EXPECT_EQ(c.error().message, kNotText);
   EXPECT_EQ(people(b), std::vector<std::string>{"ANNA"});

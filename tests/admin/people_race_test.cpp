@@ -18,7 +18,8 @@ namespace {
 
 // Runs one people_worker per list of names, all starting at the same moment;
 // returns how often each name was reported added.
-std::map<std::string, int> add_together(const std::string& datadir, const std::vector<std::vector<std::string>>& lists) {
+std::map<std::string, int> add_together(const std::string& datadir,
+                                        const std::vector<std::vector<std::string>>& lists) {
   using namespace std::chrono;
   const auto at = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + 400;
   std::vector<std::string> outs(lists.size());
@@ -27,7 +28,8 @@ std::map<std::string, int> add_together(const std::string& datadir, const std::v
   for (std::size_t w = 0; w < lists.size(); ++w) {
     std::vector<std::string> args = {datadir, std::to_string(at)};
     args.insert(args.end(), lists[w].begin(), lists[w].end());
-    workers.emplace_back([&, w, args] { codes[w] = test::run_program(test::bin_path("people_worker"), args, &outs[w]); });
+    workers.emplace_back(
+        [&, w, args] { codes[w] = test::run_program(test::bin_path("people_worker"), args, &outs[w]); });
   }
   for (auto& t : workers) t.join();
   std::map<std::string, int> added;
@@ -41,7 +43,7 @@ std::map<std::string, int> add_together(const std::string& datadir, const std::v
 }
 
 class PeopleRace : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     // Six freed records to fight over.
     b.open_users();

@@ -14,7 +14,7 @@ using testing::people;
 using testing::record_count;
 
 class Users : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     b.st.MUSERADMN = true;
     b.open_users();

@@ -32,9 +32,14 @@ int main(int argc, char* argv[]) {
     const std::string name = admin::name_key(argv[i]);
     const char* what = "locked";
     switch (admin::add_person(env, {name, "", false, false}, true)) {
-      case admin::AddResult::Added: what = "added"; break;
-      case admin::AddResult::Exists: what = "exists"; break;
-      case admin::AddResult::Locked: break;
+      case admin::AddResult::Added:
+        what = "added";
+        break;
+      case admin::AddResult::Exists:
+        what = "exists";
+        break;
+      case admin::AddResult::Locked:
+        break;
     }
     std::printf("%s %s\n", what, argv[i]);
   }

@@ -18,7 +18,7 @@ using store::OpenMode;
 using store::Session;
 
 class PeopleVerbs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (const store::TableDef& t : store::board_tables()) {
       ASSERT_TRUE(Session::create_table(dir.file(t.file), t.fields()).ok());
@@ -92,7 +92,10 @@ TEST_F(PeopleVerbs, ANewBoardIsOpenThenOnlyAnAdministratorMayAct) {
 TEST_F(PeopleVerbs, FilesThatCannotBeImported) {
   EXPECT_EQ(ctl({"import", dir.file("NOPE.TXT")}), 1);
   EXPECT_NE(err.find("Import File Not Found!"), std::string::npos) << err;
-  EXPECT_EQ(ctl({"import", file("WIDE.TXT", std::string("\xFF\xFE" "A\0N\0N\0", 8))}), 1);
+  EXPECT_EQ(ctl({"import", file("WIDE.TXT", std::string("\xFF\xFE"
+                                                        "A\0N\0N\0",
+                                                        8))}),
+            1);
   EXPECT_NE(err.find("Not a text file"), std::string::npos) << err;
   // A line in another encoding is left out and reported; the rest imports.
   EXPECT_EQ(ctl({"import", file("LATIN.TXT", "ANNA\nM\xFCLLER\n")}), 0);

@@ -1,8 +1,9 @@
 // tavlexctl DATADIR import FILE [--admin] [--alter]: adds the names of a text
 // file as the import dialog does.
+#include "admin/import.h"
+
 #include <cstdio>
 
-#include "admin/import.h"
 #include "admin/users.h"
 #include "commands.h"
 #include "identity/caller.h"
@@ -25,8 +26,7 @@ int run_import(const std::string& datadir, Args& args) {
   const Result<admin::ImportCount> count = admin::import_names(env, words[0], admin, alter, 0);
   if (!count) return fail(words[0] + ": " + count.error().message);
   std::printf("%zu added, %zu skipped\n", count->added, count->skipped);
-  if (count->rejected)
-    std::fprintf(stderr, "tavlexctl: %zu lines rejected: %s\n", count->rejected, admin::kTextRule);
+  if (count->rejected) std::fprintf(stderr, "tavlexctl: %zu lines rejected: %s\n", count->rejected, admin::kTextRule);
   return kOk;
 }
 

@@ -1,10 +1,11 @@
 // tavlexctl DATADIR users: the list of people as the user management dialog
 // shows it.
+#include "admin/users.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "admin/people.h"
-#include "admin/users.h"
 #include "commands.h"
 #include "identity/caller.h"
 #include "util/text.h"
@@ -31,8 +32,8 @@ int run_users(const std::string& datadir, Args& args) {
   std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, "User Name", "Admin", "Alt-for-All", "LastDate", "LastTime",
               "Total");
   for (const admin::UserRow& r : rows)
-    std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, util::rtrim(r.name).c_str(), r.admin.c_str(),
-                r.alta.c_str(), r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
+    std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, util::rtrim(r.name).c_str(), r.admin.c_str(), r.alta.c_str(),
+                r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
   return kOk;
 }
 

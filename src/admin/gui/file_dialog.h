@@ -9,7 +9,7 @@
 namespace tavlex::admin::gui {
 
 class FileDialog {
-public:
+ public:
   // The chosen file, none when cancelled.
   static std::optional<QString> getOpenFileName(QWidget* parent, const QString& title, const QString& filter);
 

@@ -65,15 +65,22 @@ QVariant UserTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= 6) return {};
   const UserRow& r = rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(index.column() == 5 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    return QVariant::fromValue(index.column() == 5 ? Qt::AlignRight | Qt::AlignVCenter
+                                                   : Qt::AlignLeft | Qt::AlignVCenter);
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
-    case 0: return q(util::rtrim(r.name));
-    case 1: return q(r.admin);
-    case 2: return q(r.alta);
-    case 3: return q(r.last_date);
-    case 4: return q(r.last_time);
-    default: return q(r.total);
+    case 0:
+      return q(util::rtrim(r.name));
+    case 1:
+      return q(r.admin);
+    case 2:
+      return q(r.alta);
+    case 3:
+      return q(r.last_date);
+    case 4:
+      return q(r.last_time);
+    default:
+      return q(r.total);
   }
 }
 

@@ -21,7 +21,7 @@ using HelpOpener = std::function<void(const QString& keyword)>;
 
 // The rows of the user list with the columns of "A_USER".
 class UserTableModel final : public QAbstractTableModel {
-public:
+ public:
   using QAbstractTableModel::QAbstractTableModel;
   void set_rows(std::vector<UserRow> rows);
   const std::vector<UserRow>& rows() const { return rows_; }
@@ -30,20 +30,20 @@ public:
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-private:
+ private:
   std::vector<UserRow> rows_;
 };
 
 // "A_USER": the list and its buttons, each calling the core.
 class UserListDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   UserListDialog(UserAdmin& admin, QWidget* parent = nullptr);
   QTableView* list() const;
   UserTableModel& model() { return model_; }
   // Reads the rows again and highlights the core's current record.
   void refresh();
 
-private:
+ private:
   void choose_row();  // the highlighted row becomes the current record
   UserAdmin& admin_;
   UserTableModel model_;
@@ -51,7 +51,7 @@ private:
 
 // "A_USER2": name and code turned to upper case as typed.
 class UserEditDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   UserEditDialog(const UserValues& values, bool add, QWidget* parent = nullptr);
   UserValues values() const;
 };
@@ -59,7 +59,7 @@ public:
 // "A_USER3". The file name keeps its case: file names on this system are
 // case-sensitive.
 class ImportFormDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   ImportFormDialog(const ImportForm& form, UserImport& imp, HelpOpener help, QWidget* parent = nullptr);
   ImportForm form() const;
 };
@@ -67,17 +67,17 @@ public:
 // "A_USER4": the file, its number of lines, the meter; Start runs the import
 // and the outcome is shown under the meter with the rule for what is text.
 class ImportProgressDialog final : public tavlex::gui::ResourceDialog {
-public:
+ public:
   ImportProgressDialog(UserImport& imp, QWidget* parent = nullptr);
   QString outcome() const;
 
-private:
+ private:
   UserImport& imp_;
   QLabel* outcome_ = nullptr;
 };
 
 class QtUserPorts final : public UserPorts {
-public:
+ public:
   QtUserPorts(QWidget* parent, std::function<void()> print, HelpOpener help)
       : parent_(parent), print_(std::move(print)), help_(std::move(help)) {}
   void user_list(UserAdmin& admin) override;
@@ -89,14 +89,14 @@ public:
     if (help_) help_(QString::fromStdString(topic));
   }
 
-private:
+ private:
   QWidget* parent_;
   std::function<void()> print_;
   HelpOpener help_;
 };
 
 class QtImportPorts final : public ImportPorts {
-public:
+ public:
   QtImportPorts(QWidget* parent, HelpOpener help) : parent_(parent), help_(std::move(help)) {}
   std::optional<ImportForm> import_form(const ImportForm& form, UserImport& imp) override;
   std::optional<std::string> choose_file() override;
@@ -105,7 +105,7 @@ public:
     if (help_) help_(QString::fromStdString(topic));
   }
 
-private:
+ private:
   QWidget* parent_;
   HelpOpener help_;
 };

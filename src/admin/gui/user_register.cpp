@@ -16,7 +16,9 @@ struct Commands {
       : help([window](const QString& keyword) { tavlex::gui::open_help(keyword, window); }),
         user_ports(
             window,
-            [&env, &boxes, window, h = help] { reports::gui::print_report(env, reports::Kind::User, boxes, window, h); },
+            [&env, &boxes, window, h = help] {
+              reports::gui::print_report(env, reports::Kind::User, boxes, window, h);
+            },
             help),
         import_ports(window, help),
         users(env, boxes, user_ports),

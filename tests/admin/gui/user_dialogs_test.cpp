@@ -1,5 +1,7 @@
 // The user management and import dialogs driven as an administrator would,
 // on the offscreen platform, over a real board in a temporary directory.
+#include "admin/gui/user_dialogs.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +17,6 @@
 #include <fstream>
 
 #include "admin/gui/file_dialog.h"
-#include "admin/gui/user_dialogs.h"
 #include "admin/people.h"
 #include "store/dbcheck.h"
 #include "store/tables.h"
@@ -36,8 +37,10 @@ void when_dialog(const QString& name, std::function<void(QDialog*)> act, int tri
   QTimer::singleShot(10, [=] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!d || d->objectName() != name) {
-      if (tries > 0) when_dialog(name, act, tries - 1);
-      else QFAIL(qPrintable("never shown: " + name));
+      if (tries > 0)
+        when_dialog(name, act, tries - 1);
+      else
+        QFAIL(qPrintable("never shown: " + name));
       return;
     }
     act(d);
@@ -81,7 +84,7 @@ struct Office {
 
 class UserDialogsTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { tavlex::gui::init_resources(); }
 
   void theListAddsAndDeletesPeople() {
