@@ -105,7 +105,13 @@ void UserAdmin::USER_EDIT(bool add) {
       }
     } else {
       db.go_to(editing);
-      if (store::REC_LOCK(env_)) {
+      // A person deleted by another workstation while the dialog was open is
+      // not brought back as a nameless freed record holding a name.
+      const bool locked = store::REC_LOCK(env_);
+      if (locked && db.is_deleted()) {
+        db.unlock();
+        store::LOGERRS(env_, kUserAccess);
+      } else if (locked) {
         Status s = db.put_c("USERNAME", name);
         if (s) s = db.put_c("USERCODE", code);
         if (s) s = db.put_l("USERADMN", got->admin);

@@ -161,6 +161,29 @@ TEST_F(Users, ARecordLockedElsewhereIsNotChangedAndTheErrorIsLogged) {
   EXPECT_EQ(log(store::kErrsFile, "ERRSNAME"), std::vector<std::string>{util::padr("File Access Error: USER.DB", 50)});
 }
 
+TEST_F(Users, APersonDeletedElsewhereWhileBeingEditedStaysDeleted) {
+  ports.edits.push_back(UserValues{"SMYTHE", "", false, false});
+  in_list([&](UserAdmin& a) {
+    a.select(3);
+    store::Session other;  // another administrator deletes SMITH meanwhile
+    ASSERT_TRUE(other.use(b.path(store::kUserFile), "O"));
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN1File)).ok());
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN2File)).ok());
+    other.go_to(3);
+    ASSERT_TRUE(other.rlock());
+    ASSERT_TRUE(other.put_c("USERNAME", "").ok());
+    ASSERT_TRUE(other.delete_record().ok());
+    other.close();
+    a.USER_EDIT(false);
+  });
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES"}));
+  EXPECT_EQ(log(store::kErrsFile, "ERRSNAME"), std::vector<std::string>{util::padr("File Access Error: USER.DB", 50)});
+  // The freed record is still free for the next person.
+  ports.edits.push_back(UserValues{"BAKER", "", false, false});
+  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  EXPECT_EQ(record_count(b), 3u);
+}
+
 TEST_F(Users, AFreedRecordLockedElsewhereMakesTheAdditionAppend) {
   boxes.answers = {true};
   in_list([](UserAdmin& a) {
