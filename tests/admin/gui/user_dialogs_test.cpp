@@ -17,8 +17,12 @@
 #include <fstream>
 
 #include "admin/gui/file_dialog.h"
+#include "admin/gui/user_register.h"
 #include "admin/people.h"
+#include "shell/gui/board.h"
+#include "shell/gui/listing_model.h"
 #include "store/dbcheck.h"
+#include "store/settings.h"
 #include "store/tables.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/message_boxes.h"
@@ -214,6 +218,50 @@ class UserDialogsTest : public QObject {
     QCOMPARE(outcome, QString("2 added, 1 skipped"));
     QCOMPARE(o.people(), (std::vector<std::string>{"ADAMS", "BAKER", "JONES", "SMITH"}));
     QVERIFY(imp.alta());
+  }
+
+  // Items 305 and 306 of the board as the program registers them: the listing
+  // closes, the dialog runs on USER.DB, the listing comes back with the change.
+  void theBoardRunsBothCommands() {
+    Office o;
+    o.st.MSYSTTIME = "24";
+    store::SYS_INIT(o.st);
+    o.st.MSYSTUMTR = false;
+    o.st.MUSERADMN = true;
+    o.st.MUSERNAME = util::padr("ADAMS", 64);
+    shell::StatusIcon icon;
+    auto board = std::make_unique<tavlex::gui::Board>(
+        o.st, icon, o.boxes, o.pump, [] {}, &o.env);
+    register_user_procedures(*board, o.boxes);
+    board->build(true);
+    board->window().resize(1024, 700);
+    board->window().show();
+    board->listing().INOUTLST(false);
+    auto rows = [&] { return board->listing_window()->model()->rowCount(); };
+    QCOMPARE(rows(), 2);
+
+    bool listed = false;
+    when_dialog("A_USER", [&](QDialog* d) {
+      listed = static_cast<UserListDialog*>(d)->list()->model()->rowCount() == 2;
+      when_dialog("A_USER2", [](QDialog* e) {
+        tavlex::gui::control_as<QLineEdit>(e, 101)->setText("CLARK");
+        button(e, 901)->click();
+      });
+      button(d, 901)->click();
+      button(d, 906)->click();
+    });
+    shell::run_command(board->shell(), 305);
+    QVERIFY(listed);
+    QCOMPARE(rows(), 3);
+
+    bool asked = false;
+    when_dialog("A_USER3", [&](QDialog* d) {
+      asked = true;
+      button(d, 902)->click();
+    });
+    shell::run_command(board->shell(), 306);
+    QVERIFY(asked);
+    QCOMPARE(rows(), 3);
   }
 
   void aCancelledBrowseLeavesNoFile() {
