@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fakes.h"
+#include "user_fakes.h"
 
 namespace tavlex::admin {
 namespace {

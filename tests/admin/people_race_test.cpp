@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "admin/people.h"
-#include "fakes.h"
+#include "user_fakes.h"
 #include "support/process.h"
 
 namespace tavlex::admin {

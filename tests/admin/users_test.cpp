@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/people.h"
-#include "fakes.h"
+#include "user_fakes.h"
 #include "store/logs.h"
 
 namespace tavlex::admin {
