@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "admin/gui/administration.h"
+#include "admin/gui/user_register.h"
 #include "identity/gui/logon_dialog.h"
 #include "identity/profile.h"
 #include "identity/user.h"
@@ -89,6 +90,7 @@ int main(int argc, char* argv[]) {
 
   auto setup = [&env, &boxes](gui::Board& board) {
     status::gui::register_procedures(board);
+    admin::gui::register_user_procedures(board, boxes);
     QWidget* window = &board.window();
     board.procedures().set(shell::Procedure::MAINPRINT, [&env, &boxes, window] {
       reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,

@@ -1,0 +1,184 @@
+#include "admin/users.h"
+
+#include <cstdio>
+
+#include "admin/people.h"
+#include "store/logs.h"
+#include "util/convert.h"
+#include "util/text.h"
+
+namespace tavlex::admin {
+
+namespace {
+
+constexpr const char* kUserAccess = "File Access Error: USER.DB";
+
+std::string total_text(double logs) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%6.0f", logs);
+  return buf;
+}
+
+}  // namespace
+
+std::string USER_ADMN(bool admin) { return admin ? "Yes" : "No "; }
+std::string USER_ALTA(bool alta) { return alta ? "Yes" : "No "; }
+
+std::vector<UserRow> user_rows(Env& env) {
+  store::Session& db = env.db;
+  std::vector<UserRow> rows;
+  if (!db.used()) return rows;
+  const std::uint32_t here = db.recno();
+  const bool at_end = db.eof();
+  for (db.go_top(); !db.eof(); db.skip(1)) {
+    UserRow r;
+    r.recno = db.recno();
+    r.name = db.get_c("USERNAME");
+    r.admin = USER_ADMN(db.get_l("USERADMN"));
+    r.alta = USER_ALTA(db.get_l("USERALTA"));
+    r.last_date = util::date_to_text(db.get_d("USERDATE"), env.st.date_format);
+    r.last_time = util::TWELVE(db.get_c("USERTIME"), env.st.MSYSTTIME);
+    r.total = total_text(db.get_n("USERLOGS"));
+    rows.push_back(std::move(r));
+  }
+  if (at_end)
+    db.go_bottom(), db.skip(1);
+  else
+    db.go_to(here);
+  return rows;
+}
+
+bool UserAdmin::allowed() {
+  if (env_.st.MUSERADMN) return true;
+  boxes_.stop(kNoRights);
+  return false;
+}
+
+std::uint32_t UserAdmin::current() const { return env_.db.eof() ? 0 : env_.db.recno(); }
+
+void UserAdmin::select(std::uint32_t recno) {
+  if (recno != 0) env_.db.go_to(recno);
+}
+
+Status UserAdmin::ADMN_USER() {
+  if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
+  store::Session& db = env_.db;
+  if (Status s = open_users(env_); !s) return s;
+  if (db.lastrec() == 0) {
+    (void)db.append_blank();
+    db.unlock();
+  }
+  db.go_top();
+  ports_.user_list(*this);
+  db.close_all();
+  env_.pump.process_pending_events();
+  return {};
+}
+
+void UserAdmin::USER_EDIT(bool add) {
+  if (!allowed()) return;
+  store::Session& db = env_.db;
+  ProgramState& st = env_.st;
+  UserValues v;
+  if (add) {
+    v = {std::string(kNameWidth, ' '), std::string(20, ' '), st.MSYSTADMN, st.MSYSTALTA};
+  } else {
+    if (db.eof()) return;
+    v = {db.get_c("USERNAME"), db.get_c("USERCODE"), db.get_l("USERADMN"), db.get_l("USERALTA")};
+  }
+  const std::uint32_t editing = db.recno();
+  const std::optional<UserValues> got = ports_.user_edit(v, add);
+  if (got && !util::trim(got->name).empty()) {
+    const std::string name = name_key(got->name);
+    const std::string code = util::upper(util::trim(got->code));
+    if (add) {
+      switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF)) {
+        case AddResult::Added:
+          store::LOGACTY(env_, "Added User " + name);
+          break;
+        case AddResult::Exists:
+          boxes_.stop("Duplicate Entry!");
+          break;
+        case AddResult::Locked:
+          store::LOGERRS(env_, kUserAccess);
+          break;
+      }
+    } else {
+      db.go_to(editing);
+      // A person deleted by another workstation while the dialog was open is
+      // not brought back as a nameless freed record holding a name.
+      const bool locked = store::REC_LOCK(env_);
+      if (locked && db.is_deleted()) {
+        db.unlock();
+        store::LOGERRS(env_, kUserAccess);
+      } else if (locked) {
+        Status s = db.put_c("USERNAME", name);
+        if (s) s = db.put_c("USERCODE", code);
+        if (s) s = db.put_l("USERADMN", got->admin);
+        if (s) s = db.put_l("USERALTA", got->alta);
+        if (s && st.MSYSTBUFF) s = db.commit();
+        db.unlock();
+        if (s)
+          store::LOGACTY(env_, "Edited User " + name);
+        else
+          store::LOGERRS(env_, kUserAccess);
+      } else {
+        store::LOGERRS(env_, kUserAccess);
+      }
+    }
+  }
+  env_.pump.process_pending_events();
+}
+
+void UserAdmin::USER_DELE() {
+  if (!allowed()) return;
+  store::Session& db = env_.db;
+  if (db.eof()) return;
+  const std::string name = db.get_c("USERNAME");
+  if (boxes_.yes_no("Delete user " + util::trim(name) + "?", "Confirm")) {
+    const std::uint32_t rec = db.recno();
+    db.skip(1);
+    const std::uint32_t next = db.eof() ? 0 : db.recno();
+    db.go_to(rec);
+    if (store::REC_LOCK(env_)) {
+      const std::string stored = db.get_c("USERNAME");
+      Status s = db.put_c("USERNAME", std::string(kNameWidth, ' '));
+      if (s) s = db.delete_record();
+      if (s && env_.st.MSYSTBUFF) s = db.commit();
+      db.unlock();
+      if (next)
+        db.go_to(next);
+      else
+        db.go_top();
+      if (s)
+        store::LOGACTY(env_, "Deleted User " + stored);
+      else
+        store::LOGERRS(env_, kUserAccess);
+    } else {
+      store::LOGERRS(env_, kUserAccess);
+    }
+  }
+  env_.pump.process_pending_events();
+}
+
+void UserAdmin::USER_PRIN() {
+  if (!allowed()) return;
+  ports_.print_users();
+  env_.pump.process_pending_events();
+}
+
+void UserAdmin::USER_HELP() { ports_.help("User Log"); }
+
+Status caller_may_administer(Env& env, const std::string& caller) {
+  store::Session& db = env.db;
+  if (Status s = open_users(env); !s) return s;
+  bool anyone = false;
+  for (db.go_top(); !db.eof() && !anyone; db.skip(1))
+    if (!util::trim(db.get_c("USERNAME")).empty()) anyone = true;
+  const bool admin = anyone && db.seek(name_key(caller)) && db.get_l("USERADMN");
+  db.close();
+  if (!anyone || admin) return {};
+  return make_error(ErrorCode::Denied, util::trim(caller) + " has no administrator rights on this board");
+}
+
+}  // namespace tavlex::admin

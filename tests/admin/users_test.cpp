@@ -1,0 +1,261 @@
+#include "admin/users.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/people.h"
+#include "user_fakes.h"
+#include "store/logs.h"
+
+namespace tavlex::admin {
+namespace {
+
+using testing::FakeUserPorts;
+using testing::people;
+using testing::record_count;
+
+class Users : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b.st.MUSERADMN = true;
+    b.open_users();
+    for (const char* n : {"ADAMS", "JONES", "SMITH"}) b.add_person(n);
+    b.db.close_all();
+  }
+
+  // Opens the list and runs `script` inside it.
+  void in_list(std::function<void(UserAdmin&)> script) {
+    ports.in_list = std::move(script);
+    ASSERT_TRUE(admin.ADMN_USER().ok());
+    EXPECT_FALSE(b.db.used());
+  }
+
+  std::vector<std::string> log(const char* file, const char* field) {
+    store::Session s;
+    std::vector<std::string> out;
+    if (!s.use(b.path(file), "L")) return {"cannot open"};
+    for (s.go_top(); !s.eof(); s.skip(1)) out.push_back(s.get_c(field));
+    return out;
+  }
+
+  test::Board b;
+  test::FakeMessageBoxes boxes;
+  FakeUserPorts ports;
+  UserAdmin admin{b.env, boxes, ports};
+};
+
+TEST_F(Users, AddingWritesTheNewPersonAndTheListShowsIt) {
+  ports.edits.push_back(UserValues{"  john smith ", " secret ", true, false});
+  std::vector<UserRow> rows;
+  in_list([&](UserAdmin& a) {
+    a.USER_EDIT(true);
+    rows = a.rows();
+  });
+  // A new person starts from the installation's default rights.
+  ASSERT_EQ(ports.shown.size(), 1u);
+  EXPECT_EQ(ports.shown[0].name, std::string(64, ' '));
+  EXPECT_EQ(ports.shown[0].admin, b.st.MSYSTADMN);
+
+  ASSERT_EQ(rows.size(), 4u);
+  const UserRow& r = rows[1];
+  EXPECT_EQ(r.name, util::padr("JOHN SMITH", 64));
+  EXPECT_EQ(r.admin, "Yes");
+  EXPECT_EQ(r.alta, "No ");
+  EXPECT_EQ(r.last_date, "01/01/80");
+  EXPECT_EQ(r.total, "     0");
+
+  b.open_users();
+  ASSERT_TRUE(b.db.seek("JOHN SMITH"));
+  EXPECT_EQ(b.db.get_c("USERCODE"), util::padr("SECRET", 20));
+  EXPECT_EQ(b.db.get_c("USERSTAT"), "I");
+  EXPECT_EQ(b.db.get_d("USERDATE"), util::Date::from_ymd(1980, 1, 1));
+  EXPECT_EQ(b.db.get_c("USERTIME"), "00:00");
+  EXPECT_EQ(b.db.get_c("USERHOTP"), util::padr("C:\\TEMP", b.db.get_c("USERHOTP").size()));
+  EXPECT_EQ(b.db.get_n("USERCOL5"), 170);
+  b.db.close_all();
+  // The entry holds the padded name, cut to the entry's width.
+  EXPECT_EQ(log(store::kActyFile, "ACTYNAME"), std::vector<std::string>{util::padr("Added User JOHN SMITH", 50)});
+}
+
+TEST_F(Users, NamesDifferingOnlyInCaseOrBlanksAreDuplicates) {
+  for (const char* name : {"jones", "  Jones  ", "JONES"}) {
+    ports.edits.push_back(UserValues{name, "", false, false});
+    boxes.shown.clear();
+    in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+    ASSERT_EQ(boxes.shown.size(), 1u) << name;
+    EXPECT_EQ(boxes.shown[0].text, "Duplicate Entry!");
+    EXPECT_EQ(boxes.shown[0].title, "Stop!");
+  }
+  EXPECT_EQ(record_count(b), 3u);
+}
+
+TEST_F(Users, BlankNameOrCancelStoresNothing) {
+  ports.edits.push_back(UserValues{"   ", "X", true, true});
+  ports.edits.push_back(std::nullopt);
+  in_list([](UserAdmin& a) {
+    a.USER_EDIT(true);
+    a.USER_EDIT(true);
+  });
+  EXPECT_EQ(record_count(b), 3u);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(log(store::kActyFile, "ACTYNAME").empty());
+}
+
+TEST_F(Users, DeletingFreesTheRecordAndTheNextAdditionReusesIt) {
+  boxes.answers = {true};
+  ports.edits.push_back(UserValues{"BAKER", "", false, false});
+  in_list([&](UserAdmin& a) {
+    a.select(2);  // JONES
+    a.USER_DELE();
+    EXPECT_EQ(a.current(), 3u);  // on SMITH, the next in name order
+    a.USER_EDIT(true);
+  });
+  EXPECT_EQ(boxes.shown[0].text, "Delete user JONES?");
+  EXPECT_EQ(boxes.shown[0].title, "Confirm");
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "BAKER", "SMITH"}));
+  EXPECT_EQ(record_count(b), 3u);
+  b.open_users();
+  ASSERT_TRUE(b.db.seek("BAKER"));
+  EXPECT_EQ(b.db.recno(), 2u);
+  b.db.close_all();
+  const auto acty = log(store::kActyFile, "ACTYNAME");
+  ASSERT_EQ(acty.size(), 2u);
+  EXPECT_EQ(acty[0], util::padr("Deleted User JONES", 50));
+}
+
+TEST_F(Users, DeletingTheLastInNameOrderGoesToTheFirstRowAndNoKeepsThePerson) {
+  boxes.answers = {false, true};
+  in_list([&](UserAdmin& a) {
+    a.select(3);  // SMITH
+    a.USER_DELE();
+    EXPECT_EQ(a.current(), 3u);
+    a.USER_DELE();
+    EXPECT_EQ(a.current(), 1u);  // ADAMS
+  });
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES"}));
+}
+
+TEST_F(Users, RenamingToAnExistingNameIsStoredAndLogged) {
+  ports.edits.push_back(UserValues{"adams", "c", false, true});
+  in_list([&](UserAdmin& a) {
+    a.select(3);
+    a.USER_EDIT(false);
+  });
+  EXPECT_EQ(ports.shown[0].name, util::padr("SMITH", 64));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "ADAMS", "JONES"}));
+  EXPECT_EQ(log(store::kActyFile, "ACTYNAME"), std::vector<std::string>{util::padr("Edited User ADAMS", 50)});
+}
+
+TEST_F(Users, ARecordLockedElsewhereIsNotChangedAndTheErrorIsLogged) {
+  store::Session other;
+  ASSERT_TRUE(other.use(b.path(store::kUserFile), "O"));
+  other.go_to(3);
+  ASSERT_TRUE(other.rlock());
+  ports.edits.push_back(UserValues{"SMYTHE", "", false, false});
+  in_list([&](UserAdmin& a) {
+    a.select(3);
+    a.USER_EDIT(false);
+  });
+  other.unlock();
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES", "SMITH"}));
+  EXPECT_EQ(log(store::kErrsFile, "ERRSNAME"), std::vector<std::string>{util::padr("File Access Error: USER.DB", 50)});
+}
+
+TEST_F(Users, APersonDeletedElsewhereWhileBeingEditedStaysDeleted) {
+  ports.edits.push_back(UserValues{"SMYTHE", "", false, false});
+  in_list([&](UserAdmin& a) {
+    a.select(3);
+    store::Session other;  // another administrator deletes SMITH meanwhile
+    ASSERT_TRUE(other.use(b.path(store::kUserFile), "O"));
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN1File)).ok());
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN2File)).ok());
+    other.go_to(3);
+    ASSERT_TRUE(other.rlock());
+    ASSERT_TRUE(other.put_c("USERNAME", "").ok());
+    ASSERT_TRUE(other.delete_record().ok());
+    other.close();
+    a.USER_EDIT(false);
+  });
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES"}));
+  EXPECT_EQ(log(store::kErrsFile, "ERRSNAME"), std::vector<std::string>{util::padr("File Access Error: USER.DB", 50)});
+  // The freed record is still free for the next person.
+  ports.edits.push_back(UserValues{"BAKER", "", false, false});
+  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  EXPECT_EQ(record_count(b), 3u);
+}
+
+TEST_F(Users, AFreedRecordLockedElsewhereMakesTheAdditionAppend) {
+  boxes.answers = {true};
+  in_list([](UserAdmin& a) {
+    a.select(2);
+    a.USER_DELE();
+  });
+  store::Session other;
+  ASSERT_TRUE(other.use(b.path(store::kUserFile), "O"));
+  other.go_to(2);
+  ASSERT_TRUE(other.rlock());
+  ports.edits.push_back(UserValues{"BAKER", "", false, false});
+  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  other.unlock();
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "BAKER", "SMITH"}));
+  EXPECT_EQ(record_count(b), 4u);
+}
+
+TEST_F(Users, AnEmptyBoardGetsOneBlankRecordWhichTheFirstAdditionFills) {
+  test::Board empty;
+  empty.st.MUSERADMN = true;
+  UserAdmin a(empty.env, boxes, ports);
+  ports.edits.push_back(UserValues{"FIRST", "", true, true});
+  ports.in_list = [](UserAdmin& x) {
+    EXPECT_EQ(x.rows().size(), 1u);
+    x.USER_EDIT(true);
+  };
+  ASSERT_TRUE(a.ADMN_USER().ok());
+  EXPECT_EQ(people(empty), std::vector<std::string>{"FIRST"});
+  EXPECT_EQ(record_count(empty), 1u);
+}
+
+TEST_F(Users, EveryProcedureRefusesAPersonWithoutRights) {
+  ports.edits.push_back(UserValues{"EVE", "", true, true});
+  boxes.answers = {true};
+  in_list([&](UserAdmin& a) {
+    b.st.MUSERADMN = false;  // the rights taken away while the list is open
+    a.USER_EDIT(true);
+    a.USER_DELE();
+    a.USER_PRIN();
+  });
+  EXPECT_EQ(ports.shown.size(), 0u);
+  EXPECT_EQ(ports.prints, 0);
+  EXPECT_EQ(boxes.shown.size(), 3u);
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES", "SMITH"}));
+
+  const Status s = admin.ADMN_USER();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().code, ErrorCode::Denied);
+  EXPECT_EQ(ports.lists, 1);
+  EXPECT_EQ(boxes.shown.back().text, kNoRights);
+}
+
+TEST(UserFlags, NoKeepsItsTrailingBlank) {
+  EXPECT_EQ(USER_ADMN(true), "Yes");
+  EXPECT_EQ(USER_ADMN(false), "No ");
+  EXPECT_EQ(USER_ALTA(false), "No ");
+}
+
+TEST(CallerRights, AdministratorsOnlyExceptOnAnEmptyBoard) {
+  test::Board b;
+  EXPECT_TRUE(caller_may_administer(b.env, "ANYONE").ok());
+  b.open_users();
+  b.add_person("BOSS");
+  ASSERT_TRUE(b.db.rlock());
+  ASSERT_TRUE(b.db.put_l("USERADMN", true).ok());
+  b.add_person("CLERK");
+  b.db.close_all();
+  EXPECT_TRUE(caller_may_administer(b.env, "boss").ok());
+  EXPECT_EQ(caller_may_administer(b.env, "CLERK").error().code, ErrorCode::Denied);
+  EXPECT_EQ(caller_may_administer(b.env, "STRANGER").error().code, ErrorCode::Denied);
+  EXPECT_FALSE(b.db.used());
+}
+
+}  // namespace
+}  // namespace tavlex::admin

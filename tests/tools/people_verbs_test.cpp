@@ -1,0 +1,108 @@
+// tavlexctl import and users, each run as its own process, for a caller who
+// signs on as TESTER through the workstation's initialisation file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "store/session.h"
+#include "store/tables.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+namespace tavlex {
+namespace {
+
+using store::OpenMode;
+using store::Session;
+
+class PeopleVerbs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const store::TableDef& t : store::board_tables()) {
+      ASSERT_TRUE(Session::create_table(dir.file(t.file), t.fields()).ok());
+      ASSERT_TRUE(db.use(dir.file(t.file), t.alias, OpenMode::Exclusive));
+      for (const store::IndexDef& i : t.indexes) ASSERT_TRUE(db.index_on(i.key, dir.file(i.file)).ok());
+      if (std::string(t.file) == store::kSystFile) {
+        ASSERT_TRUE(db.append_blank());
+        ASSERT_TRUE(store::write_syst_defaults(db).ok());
+        ASSERT_TRUE(db.put_c("SYSTTIME", "24").ok());
+      }
+      db.close();
+    }
+    std::filesystem::create_directories(dir.file("win"));
+    std::ofstream(dir.file("win/KESTRIN.INI")) << "[TAVLEX]\nUserName=tester\n";
+    setenv("TAVLEX_NETWORK", "none", 1);
+    setenv("TAVLEX_WINDIR", dir.file("win").c_str(), 1);
+  }
+
+  std::string file(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.file(name), std::ios::binary) << bytes;
+    return dir.file(name);
+  }
+
+  int ctl(std::vector<std::string> args) {
+    args.insert(args.begin(), dir.str());
+    out.clear();
+    err.clear();
+    return test::run_program(test::bin_path("tavlexctl"), args, &out, &err);
+  }
+
+  test::TempDir dir;
+  Session db;
+  std::string out, err;
+};
+
+TEST_F(PeopleVerbs, ANewBoardIsOpenThenOnlyAnAdministratorMayAct) {
+  // No person yet: anyone may set the board up.
+  ASSERT_EQ(ctl({"import", file("STAFF.TXT", "clerk\r\nboss\r\nCLERK\r\n")}), 0) << err;
+  EXPECT_EQ(out, "2 added, 1 skipped\n");
+
+  // Now TESTER is nobody on this board.
+  EXPECT_EQ(ctl({"users"}), 1);
+  EXPECT_NE(err.find("TESTER has no administrator rights"), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ctl({"import", file("MORE.TXT", "tester\n"), "--admin"}), 1);
+
+  // Once TESTER is an administrator, both verbs act.
+  Session s;
+  ASSERT_TRUE(s.use(dir.file(store::kUserFile), "U"));
+  ASSERT_TRUE(s.append_blank());
+  ASSERT_TRUE(store::write_user_defaults(s).ok());
+  ASSERT_TRUE(s.put_c("USERNAME", "TESTER").ok());
+  ASSERT_TRUE(s.put_l("USERADMN", true).ok());
+  s.close();
+  ASSERT_TRUE(s.use(dir.file(store::kUserFile), "U", OpenMode::Exclusive));
+  ASSERT_TRUE(s.index_on(store::kUserN1Key, dir.file(store::kUserN1File)).ok());
+  ASSERT_TRUE(s.index_on(store::kUserN2Key, dir.file(store::kUserN2File)).ok());
+  s.close();
+
+  ASSERT_EQ(ctl({"import", file("MORE.TXT", "boss\nnew one\n"), "--admin", "--alter"}), 0) << err;
+  EXPECT_EQ(out, "1 added, 1 skipped\n");
+  ASSERT_EQ(ctl({"users"}), 0) << err;
+  EXPECT_EQ(out,
+            "User Name  Admin  Alt-for-All  LastDate  LastTime   Total\n"
+            "BOSS       No     No           01/01/80  00:00          0\n"
+            "CLERK      No     No           01/01/80  00:00          0\n"
+            "NEW ONE    Yes    Yes          01/01/80  00:00          0\n"
+            "TESTER     Yes    No             /  /                   0\n");
+}
+
+TEST_F(PeopleVerbs, FilesThatCannotBeImported) {
+  EXPECT_EQ(ctl({"import", dir.file("NOPE.TXT")}), 1);
+  EXPECT_NE(err.find("Import File Not Found!"), std::string::npos) << err;
+  EXPECT_EQ(ctl({"import", file("WIDE.TXT", std::string("\xFF\xFE"
+                                                        "A\0N\0N\0",
+                                                        8))}),
+            1);
+  EXPECT_NE(err.find("Not a text file"), std::string::npos) << err;
+  // A line in another encoding is left out and reported; the rest imports.
+  EXPECT_EQ(ctl({"import", file("LATIN.TXT", "ANNA\nM\xFCLLER\n")}), 0);
+  EXPECT_EQ(out, "1 added, 0 skipped\n");
+  EXPECT_NE(err.find("1 lines rejected"), std::string::npos) << err;
+  EXPECT_EQ(ctl({"import"}), 2);
+}
+
+}  // namespace
+}  // namespace tavlex

@@ -1,0 +1,45 @@
+// tavlexctl DATADIR import FILE [--admin] [--alter]: adds the names of a text
+// file as the import dialog does.
+#include "admin/import.h"
+
+#include <cstdio>
+
+#include "admin/users.h"
+#include "commands.h"
+#include "identity/caller.h"
+
+namespace tavlex::ctl {
+namespace {
+
+int run_import(const std::string& datadir, Args& args) {
+  const bool admin = args.flag("admin");
+  const bool alter = args.flag("alter");
+  const std::vector<std::string> words = args.positional();
+  if (!args.finish("import")) return usage("import", "");
+  if (words.size() != 1) return usage("import", "name one file");
+  auto caller = identity::Caller::identify(datadir);
+  if (!caller) return fail(caller.error().message);
+  Env& env = (*caller)->env;
+  if (Status s = admin::caller_may_administer(env, (*caller)->name); !s) return fail(s.error().message);
+  env.st.MUSERADMN = true;
+
+  const Result<admin::ImportCount> count = admin::import_names(env, words[0], admin, alter, 0);
+  if (!count) return fail(words[0] + ": " + count.error().message);
+  std::printf("%zu added, %zu skipped\n", count->added, count->skipped);
+  if (count->rejected) std::fprintf(stderr, "tavlexctl: %zu lines rejected: %s\n", count->rejected, admin::kTextRule);
+  return kOk;
+}
+
+const Registrar reg({"import", "DATADIR import FILE [--admin] [--alter]",
+                     "Adds every name of FILE (one a line) that has no record yet, as the import\n"
+                     "dialog does; --admin and --alter give the new people administrator rights and\n"
+                     "the right to change anyone's status. Prints \"N added, M skipped\" (skipped:\n"
+                     "already on the board, or the record stayed locked). Lines longer than 48\n"
+                     "characters are divided into names of 48. Names are read as plain text (ASCII or\n"
+                     "UTF-8): lines that are not text are rejected and counted on standard error, and\n"
+                     "a file that is not text (UTF-16, binary) imports nothing (exit code 1).\n"
+                     "Needs the caller's administrator rights, except on a board with no person yet.",
+                     &run_import});
+
+}  // namespace
+}  // namespace tavlex::ctl

@@ -1,0 +1,48 @@
+// tavlexctl DATADIR users: the list of people as the user management dialog
+// shows it.
+#include "admin/users.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "admin/people.h"
+#include "commands.h"
+#include "identity/caller.h"
+#include "util/text.h"
+
+namespace tavlex::ctl {
+namespace {
+
+int run_users(const std::string& datadir, Args& args) {
+  if (!args.finish("users")) return usage("users", "");
+  if (!args.positional().empty()) return usage("users", "takes no words");
+  auto caller = identity::Caller::identify(datadir);
+  if (!caller) return fail(caller.error().message);
+  Env& env = (*caller)->env;
+  if (Status s = admin::caller_may_administer(env, (*caller)->name); !s) return fail(s.error().message);
+  env.st.MUSERADMN = true;
+
+  if (Status s = admin::open_users(env); !s) return fail(s.error().message);
+  const std::vector<admin::UserRow> rows = admin::user_rows(env);
+  env.db.close_all();
+
+  std::size_t width = 9;  // "User Name"
+  for (const admin::UserRow& r : rows) width = std::max(width, util::rtrim(r.name).size());
+  const int w = static_cast<int>(width);
+  std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, "User Name", "Admin", "Alt-for-All", "LastDate", "LastTime",
+              "Total");
+  for (const admin::UserRow& r : rows)
+    std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, util::rtrim(r.name).c_str(), r.admin.c_str(), r.alta.c_str(),
+                r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
+  return kOk;
+}
+
+const Registrar reg({"users", "DATADIR users",
+                     "Prints the people of USER.DB in name order with the columns of the user\n"
+                     "management dialog: User Name, Admin, Alt-for-All, LastDate, LastTime and Total\n"
+                     "(number of sign-ons). Needs the caller's administrator rights, except on a\n"
+                     "board that has no person yet.",
+                     &run_users});
+
+}  // namespace
+}  // namespace tavlex::ctl
