@@ -152,7 +152,7 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
   NameReader reader(in);
   if (!reader.text()) return make_error(ErrorCode::Invalid, kNotText);
   if (meter) meter(0);
-  if (Status s = open_users(env); !s) {
+  if (Status s = store::open_people(env); !s) {
     env.db.close_all();
     return s.error();
   }
@@ -163,7 +163,7 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
     if (meter) meter(lines == 0 ? 100 : static_cast<int>(std::min<std::size_t>(100, line_no * 100 / lines)));
     env.pump.process_pending_events();
     if (memo->empty()) continue;
-    const std::string name = name_key(fit_bytes(*memo, kNameWidth));
+    const std::string name = store::person_key(fit_bytes(*memo, kNameWidth));
     env.db.go_top();
     if (env.db.seek(name)) {
       ++count.skipped;

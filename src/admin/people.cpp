@@ -1,10 +1,7 @@
 #include "admin/people.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -63,72 +60,18 @@ Status write_fields(Env& env, const NewPerson& p) {
   return s;
 }
 
-// Whether a live record other than `mine` holds the name `key`.
-bool another_holds(Session& db, const std::string& key, std::uint32_t mine) {
-  if (!db.seek(key)) return false;
-  for (; !db.eof() && util::upper(db.get_c("USERNAME")) == key; db.skip(1))
-    if (db.recno() != mine) return true;
-  return false;
-}
-
-enum class Take { Locked, Lost, None };
-
-// Takes a freed record (a blank name, deleted or not) and leaves it current,
-// locked and live.
-Take take_freed(Env& env) {
-  Session& db = env.db;
-  db.go_top();
-  db.set_deleted(false);
-  const bool freed = db.seek(std::string(kNameWidth, ' '));
-  db.set_deleted(true);
-  if (!freed) return Take::None;
-  const std::uint32_t rec = db.recno();
-  if (!store::REC_LOCK(env)) return Take::None;
-  db.go_to(rec);  // read again under the lock
-  if (!util::trim(db.get_c("USERNAME")).empty()) {
-    db.unlock();
-    return Take::Lost;
-  }
-  if (db.is_deleted() && !db.recall()) {
-    db.unlock();
-    return Take::None;
-  }
-  return Take::Locked;
-}
-
-void back_off(Env& env) {
-  static thread_local std::minstd_rand rng(static_cast<unsigned>(::getpid()) ^ std::random_device{}());
-  env.clock.sleep_ms(5 + static_cast<std::int64_t>(rng() % 50));
-}
-
 }  // namespace
-
-std::string name_key(const std::string& name) { return util::padr(util::upper(util::trim(name)), kNameWidth); }
-
-Status open_users(Env& env) {
-  Session& db = env.db;
-  if (!db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) return db.last_error();
-  db.ord_list_clear();
-  Status s = db.ord_list_add(env.st.data_file(store::kUserN1File));
-  if (s) s = db.ord_list_add(env.st.data_file(store::kUserN2File));
-  if (!s) {
-    db.close();
-    return s;
-  }
-  db.set_order(1);
-  return {};
-}
 
 AddResult add_person(Env& env, const NewPerson& p, bool sync) {
   Session& db = env.db;
   for (int attempt = 1;; ++attempt) {
     if (db.seek(p.name)) return AddResult::Exists;
-    Take took = attempt < kAttempts ? take_freed(env) : Take::None;
-    if (took == Take::Lost) {
-      back_off(env);
+    store::Freed took = attempt < kAttempts ? store::take_freed_record(env) : store::Freed::None;
+    if (took == store::Freed::Lost) {
+      store::back_off(env, 5, 50);
       continue;
     }
-    if (took == Take::None) {
+    if (took != store::Freed::Taken) {
       if (!db.append_blank()) return AddResult::Locked;
       if (!store::REC_LOCK(env)) return AddResult::Locked;
     }
@@ -140,12 +83,8 @@ AddResult add_person(Env& env, const NewPerson& p, bool sync) {
     // on disk before this check, so the later of the two sees the other's
     // record and frees its own.
     const std::uint32_t mine = db.recno();
-    if (another_holds(db, p.name, mine)) {
-      db.go_to(mine);
-      Status s = db.put_c("USERNAME", "");
-      if (s) s = db.delete_record();
-      if (s) s = db.commit();
-      db.unlock();
+    if (store::name_held_elsewhere(db, p.name, mine)) {
+      (void)store::give_back_record(db, mine);
       return AddResult::Exists;
     }
     db.go_to(mine);

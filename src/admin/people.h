@@ -6,22 +6,15 @@
 #include <string>
 
 #include "store/env.h"
+#include "store/people.h"
 #include "util/result.h"
 
 namespace tavlex::admin {
 
-inline constexpr std::size_t kNameWidth = 64;
-
-// The name as USERNAME stores it and USER.N1 seeks it: trimmed, upper case,
-// padded (or cut) to 64 characters.
-std::string name_key(const std::string& name);
-
-// Opens USER.DB shared as DUSER in the current work area with USER.N1 then
-// USER.N2, the name order controlling.
-Status open_users(Env& env);
+inline constexpr std::size_t kNameWidth = store::kNameWidth;
 
 struct NewPerson {
-  std::string name;  // as name_key() gives it
+  std::string name;  // as store::person_key() gives it
   std::string code;  // trimmed, upper case; blanks for none
   bool admin = false;
   bool alta = false;
@@ -34,7 +27,7 @@ enum class AddResult {
 };
 
 // Adds the person to USER.DB, open in the current work area with the name
-// order (open_users). A freed record is reused: it is locked before its
+// order (store::open_people). A freed record is reused: it is locked before its
 // deleted mark goes and stays locked until it is written, and its name is
 // read again under the lock, so a record another workstation took meanwhile
 // is left alone and the search starts again. With `sync` the record is

@@ -63,7 +63,7 @@ void UserAdmin::select(std::uint32_t recno) {
 Status UserAdmin::ADMN_USER() {
   if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   store::Session& db = env_.db;
-  if (Status s = open_users(env_); !s) return s;
+  if (Status s = store::open_people(env_); !s) return s;
   if (db.lastrec() == 0) {
     (void)db.append_blank();
     db.unlock();
@@ -89,7 +89,7 @@ void UserAdmin::USER_EDIT(bool add) {
   const std::uint32_t editing = db.recno();
   const std::optional<UserValues> got = ports_.user_edit(v, add);
   if (got && !util::trim(got->name).empty()) {
-    const std::string name = name_key(got->name);
+    const std::string name = store::person_key(got->name);
     const std::string code = util::upper(util::trim(got->code));
     if (add) {
       switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF)) {
@@ -171,11 +171,11 @@ void UserAdmin::USER_HELP() { ports_.help("User Log"); }
 
 Status caller_may_administer(Env& env, const std::string& caller) {
   store::Session& db = env.db;
-  if (Status s = open_users(env); !s) return s;
+  if (Status s = store::open_people(env); !s) return s;
   bool anyone = false;
   for (db.go_top(); !db.eof() && !anyone; db.skip(1))
     if (!util::trim(db.get_c("USERNAME")).empty()) anyone = true;
-  const bool admin = anyone && db.seek(name_key(caller)) && db.get_l("USERADMN");
+  const bool admin = anyone && db.seek(store::person_key(caller)) && db.get_l("USERADMN");
   db.close();
   if (!anyone || admin) return {};
   return make_error(ErrorCode::Denied, util::trim(caller) + " has no administrator rights on this board");

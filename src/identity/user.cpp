@@ -1,12 +1,9 @@
 #include "identity/user.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include "identity/profile.h"
 #include "netware/names.h"
 #include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -26,23 +23,6 @@ constexpr const char* kDatabase = "Database Error!";
 constexpr int kMakeAttempts = 8;
 
 bool usable(const std::string& slot) { return !slot.empty() && slot.find("????") == std::string::npos; }
-
-// The name as a USER.N1 key: upper case, trimmed, cut or padded to 64.
-std::string name_key(const std::string& name) { return util::padr(util::upper(util::trim(name)), kNameWidth); }
-
-// Opens USER.DB shared as DUSER in the current work area with both orders,
-// the name order controlling.
-bool open_users(Env& env) {
-  Session& db = env.db;
-  if (!db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) return false;
-  db.ord_list_clear();
-  if (!db.ord_list_add(env.st.data_file(store::kUserN1File)) || !db.ord_list_add(env.st.data_file(store::kUserN2File))) {
-    db.close();
-    return false;
-  }
-  db.set_order(1);
-  return true;
-}
 
 Error stop(util::MessageBoxes& boxes, ErrorCode code, const std::string& text, const std::string& title = "Stop!") {
   boxes.stop(text, title);
@@ -113,14 +93,6 @@ Status write_new_person(Session& db, const ProgramState& st) {
   return s;
 }
 
-// Whether a live record other than `mine` holds the name `key`.
-bool another_holds(Session& db, const std::string& key, std::uint32_t mine) {
-  if (!db.seek(key)) return false;
-  for (; !db.eof() && util::upper(db.get_c("USERNAME")) == key; db.skip(1))
-    if (db.recno() != mine) return true;
-  return false;
-}
-
 enum class Made { Yes, Lost, Failed };
 
 // Makes the record of a new person named `key` and leaves it current and
@@ -136,41 +108,20 @@ Made make_person(Env& env, const std::string& key) {
   ProgramState& st = env.st;
   set_new_person(st, env, key);
 
-  db.set_deleted(false);
-  const bool freed = db.seek(std::string(kNameWidth, ' '));
-  db.set_deleted(true);
-  if (freed) {
-    const std::uint32_t rec = db.recno();
-    if (!store::REC_LOCK(env)) return Made::Failed;
-    db.go_to(rec);  // read it again under the lock
-    if (!util::trim(db.get_c("USERNAME")).empty()) {
-      db.unlock();
-      return Made::Lost;
-    }
-    if (db.is_deleted() && !db.recall()) return Made::Failed;
-  } else {
-    if (!db.append_blank() || !store::REC_LOCK(env)) return Made::Failed;
+  switch (store::take_freed_record(env)) {
+    case store::Freed::Taken: break;
+    case store::Freed::Lost: return Made::Lost;
+    case store::Freed::Locked: return Made::Failed;
+    case store::Freed::None:
+      if (!db.append_blank() || !store::REC_LOCK(env)) return Made::Failed;
+      break;
   }
   if (!write_new_person(db, st) || !db.commit()) return Made::Failed;
 
   const std::uint32_t mine = db.recno();
-  if (another_holds(db, key, mine)) {
-    db.go_to(mine);
-    Status s = db.put_c("USERNAME", "");
-    if (s) s = db.delete_record();
-    if (s) s = db.commit();
-    db.unlock();
-    return s ? Made::Lost : Made::Failed;
-  }
+  if (store::name_held_elsewhere(db, key, mine)) return store::give_back_record(db, mine) ? Made::Lost : Made::Failed;
   db.go_to(mine);
   return Made::Yes;
-}
-
-// A short random pause so that two workstations that lost to each other do not
-// meet again in step.
-void back_off(Env& env) {
-  static thread_local std::minstd_rand rng(static_cast<unsigned>(::getpid()) ^ std::random_device{}());
-  env.clock.sleep_ms(20 + static_cast<std::int64_t>(rng() % 200));
 }
 
 }  // namespace
@@ -265,9 +216,9 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   if (util::trim(st.MUSERNAME).empty()) return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
 
   // Find the record, or make it.
-  if (!open_users(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
+  if (!store::open_people(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
   db.go_top();
-  const std::string key = name_key(st.MUSERNAME);
+  const std::string key = store::person_key(st.MUSERNAME);
   st.MUSERNAME = key;
   for (int attempt = 1;; ++attempt) {
     if (db.seek(key)) break;
@@ -281,7 +232,7 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
       db.close_all();
       return stop(boxes, ErrorCode::Locked, kDatabase);
     }
-    back_off(env);
+    store::back_off(env, 20, 200);
   }
 
   load_person(env);
@@ -300,8 +251,8 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
 Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
   ProgramState& st = env.st;
   Session& db = env.db;
-  if (!open_users(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
-  st.MUSERNAME = name_key(st.MUSERNAME);
+  if (!store::open_people(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
+  st.MUSERNAME = store::person_key(st.MUSERNAME);
   if (db.seek(st.MUSERNAME) && store::REC_LOCK(env)) {
     (void)db.put_n("USERSORT", st.MUSERSORT);
     (void)db.put_c("USERFONT", st.MUSERFONT);
@@ -325,7 +276,7 @@ Result<std::string> identify_caller(const ProgramState& st, netware::Shell& shel
   ProgramState scratch = st;  // the initialisation file's data path is not followed here
   std::string slot;
   if (NWARE_USER(scratch, shell, slot) || VINES_USER(slot) || INIFI_USER(scratch, ini_path, slot, false)) {
-    const std::string name = util::rtrim(name_key(slot));
+    const std::string name = util::rtrim(store::person_key(slot));
     if (!name.empty()) return name;
   }
   return make_error(ErrorCode::Invalid, kInvalidLogin);

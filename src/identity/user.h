@@ -10,12 +10,13 @@
 #include "identity/logon.h"
 #include "netware/shell.h"
 #include "store/env.h"
+#include "store/people.h"
 #include "util/ports.h"
 #include "util/result.h"
 
 namespace tavlex::identity {
 
-inline constexpr std::size_t kNameWidth = 64;
+inline constexpr std::size_t kNameWidth = store::kNameWidth;
 
 // Where the sources of the name are found on this workstation.
 struct Sources {

@@ -2,23 +2,18 @@
 
 #include "netware/ready.h"
 #include "store/settings.h"
-#include "store/tables.h"
+#include "store/people.h"
 #include "util/text.h"
 
 namespace tavlex::shell {
 
 void INOUTINI(Env& env) {
-  store::Session& db = env.db;
-  if (db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) {
-    db.ord_list_clear();
-    if (db.ord_list_add(env.st.data_file(store::kUserN1File)) && db.ord_list_add(env.st.data_file(store::kUserN2File))) {
-      db.set_order(1);
-      // The whole padded name, so that a name never matches a longer one.
-      const std::string name = util::trim(env.st.MUSERNAME);
-      if (!name.empty() && db.seek(store::user_name_key(name))) env.st.shell.CMYSTAT = db.get_c("USERSTAT");
-    }
+  if (store::open_people(env)) {
+    // The whole padded name, so that a name never matches a longer one.
+    const std::string name = util::trim(env.st.MUSERNAME);
+    if (!name.empty() && env.db.seek(store::person_key(name))) env.st.shell.CMYSTAT = env.db.get_c("USERSTAT");
   }
-  db.close_all();
+  env.db.close_all();
 }
 
 void BoardSteps::N_READY() { (void)netware::N_READY(net_); }

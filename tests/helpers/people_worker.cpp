@@ -24,12 +24,12 @@ int main(int argc, char* argv[]) {
   Env env{st, db, clock, pump};
   const long long at = std::stoll(argv[2]);
   if (at > 0) std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(at)));
-  if (!admin::open_users(env)) {
+  if (!store::open_people(env)) {
     std::fprintf(stderr, "cannot open USER.DB\n");
     return 1;
   }
   for (int i = 3; i < argc; ++i) {
-    const std::string name = admin::name_key(argv[i]);
+    const std::string name = store::person_key(argv[i]);
     const char* what = "locked";
     switch (admin::add_person(env, {name, "", false, false}, true)) {
       case admin::AddResult::Added:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/dbcheck.h"
+#include "store/people.h"
 #include "store/tables.h"
 
 namespace tavlex::test {
@@ -19,11 +20,7 @@ Board::Board(bool create) {
 
 void Board::open_users() {
   db.select(1);
-  ASSERT_TRUE(db.use(path(store::kUserFile), store::kUserAlias, store::OpenMode::Shared));
-  db.ord_list_clear();
-  ASSERT_TRUE(db.ord_list_add(path(store::kUserN1File)).ok());
-  ASSERT_TRUE(db.ord_list_add(path(store::kUserN2File)).ok());
-  db.set_order(1);
+  ASSERT_TRUE(store::open_people(env).ok());
 }
 
 void Board::add_person(const std::string& name, const std::string& status) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "store/people.h"
 #include "env.h"
 #include "shell/listing_rows.h"
 #include "store/settings.h"
@@ -31,9 +32,7 @@ int run_list(const std::string& datadir, Args& args) {
   store::SYS_INIT(ctl.st);
   store::Session& db = ctl.db;
   db.select(shell::kListingArea);
-  if (!db.use(ctl.st.data_file(store::kUserFile), store::kUserAlias) ||
-      !db.ord_list_add(ctl.st.data_file(store::kUserN1File)) || !db.ord_list_add(ctl.st.data_file(store::kUserN2File)))
-    return fail("File Access Error: USER.DB");
+  if (!store::open_people(ctl.env)) return fail("File Access Error: USER.DB");
   db.set_order(by_status ? 2 : 1);
   for (db.go_top(); !db.eof(); db.skip()) {
     const shell::ListingRow row = shell::read_row(db, ctl.st);

@@ -1,4 +1,5 @@
 #include "status_target.h"
+#include "store/people.h"
 
 #include <iostream>
 
@@ -27,15 +28,14 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   ProgramState& st = t.caller->st;
   store::Session& db = t.caller->db;
   db.select(1);
-  if (!db.use(st.data_file(store::kUserFile), store::kUserAlias) ||
-      !db.ord_list_add(st.data_file(store::kUserN1File)) || !db.ord_list_add(st.data_file(store::kUserN2File))) {
+  if (!store::open_people(t.caller->env)) {
     fail("File Access Error: USER.DB");
     return std::nullopt;
   }
   db.set_order(1);
   // Alter rights come from the caller's record; a caller without one has none.
-  st.MUSERALTA = db.seek(store::user_name_key(t.caller->name)) && db.get_l("USERALTA");
-  if (name.empty() || !db.seek(store::user_name_key(name))) {
+  st.MUSERALTA = db.seek(store::person_key(t.caller->name)) && db.get_l("USERALTA");
+  if (name.empty() || !db.seek(store::person_key(name))) {
     fail("no person named '" + name + "'");
     return std::nullopt;
   }

@@ -22,7 +22,7 @@ int run_users(const std::string& datadir, Args& args) {
   if (Status s = admin::caller_may_administer(env, (*caller)->name); !s) return fail(s.error().message);
   env.st.MUSERADMN = true;
 
-  if (Status s = admin::open_users(env); !s) return fail(s.error().message);
+  if (Status s = store::open_people(env); !s) return fail(s.error().message);
   const std::vector<admin::UserRow> rows = admin::user_rows(env);
   env.db.close_all();
 

@@ -70,14 +70,14 @@ struct Office {
     st.MSYSTALTA = false;
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
-    if (!open_users(env)) qFatal("cannot open USER.DB");
-    for (const char* name : {"ADAMS", "SMITH"}) add_person(env, {name_key(name), "", false, false}, false);
+    if (!store::open_people(env)) qFatal("cannot open USER.DB");
+    for (const char* name : {"ADAMS", "SMITH"}) add_person(env, {store::person_key(name), "", false, false}, false);
     db.close_all();
   }
 
   std::vector<std::string> people() {
     std::vector<std::string> out;
-    if (!open_users(env)) return {"cannot open"};
+    if (!store::open_people(env)) return {"cannot open"};
     for (db.go_top(); !db.eof(); db.skip(1)) out.push_back(util::trim(db.get_c("USERNAME")));
     db.close_all();
     return out;
