@@ -1,4 +1,5 @@
 #include "admin/import.h"
+#include "admin/users.h"
 
 #include <filesystem>
 #include <fstream>
@@ -164,11 +165,6 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
     env.pump.process_pending_events();
     if (memo->empty()) continue;
     const std::string name = store::person_key(fit_bytes(*memo, kNameWidth));
-    env.db.go_top();
-    if (env.db.seek(name)) {
-      ++count.skipped;
-      continue;
-    }
     switch (add_person(env, {name, std::string(20, ' '), admin, alta}, false)) {
       case AddResult::Added:
         ++count.added;
@@ -191,12 +187,12 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
 
 bool UserImport::allowed() {
   if (env_.st.MUSERADMN) return true;
-  boxes_.stop("Administrator rights are required!");
+  boxes_.stop(kNoRights);
   return false;
 }
 
 Status UserImport::ADMN_UIMP() {
-  if (!allowed()) return make_error(ErrorCode::Denied, "Administrator rights are required!");
+  if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   admin_ = env_.st.MSYSTADMN;
   alta_ = env_.st.MSYSTALTA;
   file_ = util::padr("NAMES.TXT", kNameWidth);
@@ -235,10 +231,9 @@ void UserImport::USER_IMPO() {
 }
 
 Result<ImportCount> UserImport::USER_IMPO2(const std::function<void(int)>& meter) {
-  if (!allowed()) return make_error(ErrorCode::Denied, "Administrator rights are required!");
+  if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   // One pass over the file: the meter runs on the count USER_IMPO showed,
   // which the run then brings up to date.
-  if (meter) meter(0);
   Result<ImportCount> c = import_names(env_, util::trim(file_), admin_, alta_, lines_, meter);
   if (c) lines_ = c->lines;
   return c;

@@ -19,10 +19,10 @@ struct Step {
 };
 
 constexpr Step kSteps[] = {
-    {store::kUserFile, store::kUserAlias, true, store::kUserN1File, "upper(USERNAME)"},
+    {store::kUserFile, store::kUserAlias, true, store::kUserN1File, store::kUserN1Key},
     {store::kUserFile, store::kUserAlias, false, store::kUserN2File, "Str(At(USERSTAT,'OUI'),1)+upper(USERNAME)"},
-    {store::kActyFile, store::kActyAlias, false, store::kActyNxFile, "-RecNo()"},
-    {store::kErrsFile, store::kErrsAlias, false, store::kErrsNxFile, "-RecNo()"},
+    {store::kActyFile, store::kActyAlias, false, store::kActyNxFile, store::kLogKey},
+    {store::kErrsFile, store::kErrsAlias, false, store::kErrsNxFile, store::kLogKey},
 };
 
 // A pack that was killed part-way leaves its copy ("USER.DB.pack<pid>") beside

@@ -1,4 +1,5 @@
 #include "shell/listing_logic.h"
+#include "store/people.h"
 
 #include <cstdlib>
 
@@ -183,8 +184,9 @@ void ListingLogic::INOUTUPD() {
     }
   }
 
-  const std::string me = util::upper(util::trim(st.MUSERNAME));
-  if (!me.empty() && db.seek(me)) st.shell.CMYSTAT = db.get_c("USERSTAT");
+  // The whole padded name, so that a name never matches a longer one.
+  const std::string me = util::trim(st.MUSERNAME);
+  if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = db.get_c("USERSTAT");
   screen_.status_icon_update();
 
   db.set_order(order);

@@ -8,8 +8,7 @@ Status StoreSteps::DBF_CHEK() {
 }
 
 Status StoreSteps::NTX_CHEK() {
-  // An interrupted upgrade rebuilds the index files itself.
-  if (!store::upgrade_pending(env_.st)) store::NTX_CHEK(env_);
+  store::NTX_CHEK(env_);
   return {};
 }
 

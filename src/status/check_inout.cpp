@@ -1,4 +1,5 @@
 #include "status/check_inout.h"
+#include "store/people.h"
 
 #include "shell/listing_rows.h"
 #include "store/logs.h"
@@ -130,7 +131,7 @@ void CheckInOut::INOUTQIK(const std::string& name) {
   db.set_order(1);
   // The whole key: a soft seek of a shorter text would stop on a longer name
   // that begins with it.
-  const bool found = db.seek(store::user_name_key(util::trim(name)), true);
+  const bool found = db.seek(store::person_key(name), true);
   db.set_order(order);
   if (!found) {
     db.go_to(recno);

@@ -2,6 +2,7 @@
 
 #include "store/file.h"
 #include "store/tables.h"
+#include "store/upgrade.h"
 
 namespace tavlex::store {
 
@@ -70,6 +71,9 @@ bool NTX_VALID(const std::string& path) {
 }
 
 void NTX_CHEK(Env& env) {
+  // An interrupted upgrade rebuilds every index file itself; packing USER.DB
+  // here would part it from its saved copy.
+  if (upgrade_pending(env.st)) return;
   for (int i = 0; i < 4; ++i) {  // ACTY, ERRS, then USER
     const TableDef& t = *check_order()[i];
     if (t.indexes.empty()) continue;

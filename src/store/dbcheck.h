@@ -33,7 +33,8 @@ Status create_missing_tables(Env& env);
 
 // Rebuilds index files that are missing or shorter than 2048 bytes, when their
 // table can be opened exclusively (USER.DB is packed first, and both of its
-// index files are written anew). Silent.
+// index files are written anew). Silent. Does nothing while an interrupted
+// upgrade is pending: the upgrade rebuilds them.
 void NTX_CHEK(Env& env);
 
 // True when the index file exists and is at least 2048 bytes long.

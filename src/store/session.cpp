@@ -138,12 +138,14 @@ struct Session::Impl {
   void go_bottom(WorkArea& a) {
     a.found = false;
     a.bof = false;
-    if (auto c = a.dbf->record_count(); !c) last_error = c.error();
     bool ok;
-    if (Order* o = a.controlling())
+    if (Order* o = a.controlling()) {
       ok = settle_index(a, *o, take(o->ntx->last()), -1).has_value();
-    else
+    } else {
+      // Natural order starts from the last record: re-read the count first.
+      if (auto c = a.dbf->record_count(); !c) last_error = c.error();
       ok = settle_natural(a, a.dbf->cached_count(), -1);
+    }
     if (!ok) {
       set_eof(a);
       a.bof = true;

@@ -195,3 +195,17 @@ TEST(SysChek, UnreadableSettingsStopTheProgram) {
 
 }  // namespace
 }  // namespace tavlex::store
+
+namespace tavlex::store {
+namespace {
+
+TEST(NtxChek, StandsAsideWhileAnUpgradeIsPending) {
+  test::Board b;
+  std::ofstream(b.path(kActyNxFile), std::ios::binary | std::ios::trunc) << std::string(100, '\0');
+  std::ofstream(b.path("UPGRADE.JNL")) << "";
+  NTX_CHEK(b.env);
+  EXPECT_EQ(*file_size(b.path(kActyNxFile)), 100u);
+}
+
+}  // namespace
+}  // namespace tavlex::store

@@ -99,3 +99,20 @@ TEST(Tavlexctl, DemoRefusesAnExistingBoard) {
 
 }  // namespace
 }  // namespace tavlex
+
+namespace tavlex {
+namespace {
+
+TEST(Tavlexctl, InitStandsAsideWhileAnUpgradeIsInterrupted) {
+  test::TempDir dir;
+  ASSERT_EQ(ctl({dir.str(), "init"}), 0);
+  ASSERT_TRUE(store::erase_file(dir.file("USER.N2")).ok());
+  std::filesystem::copy_file(dir.file("USER.DB"), dir.file("SAVE.DB"));
+  std::string err;
+  EXPECT_EQ(ctl({dir.str(), "init"}, nullptr, &err), 1);
+  EXPECT_NE(err.find("upgrade"), std::string::npos) << err;
+  EXPECT_FALSE(store::file_exists(dir.file("USER.N2")));  // nothing rebuilt or packed
+}
+
+}  // namespace
+}  // namespace tavlex

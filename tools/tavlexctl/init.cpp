@@ -4,6 +4,9 @@
 #include "commands.h"
 #include "env.h"
 #include "store/dbcheck.h"
+#include "store/file.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
 
 namespace tavlex::ctl {
 namespace {
@@ -13,6 +16,8 @@ int run_init(const std::string& datadir, Args& args) {
   std::error_code ec;
   if (!std::filesystem::is_directory(datadir, ec)) return fail("no such directory: " + datadir);
   CtlEnv ctl(datadir);
+  if (store::upgrade_pending(ctl.st) || store::file_exists(ctl.st.data_file(store::kSaveFile)))
+    return fail("an interrupted upgrade is pending in " + datadir + ": run 'tavlexctl " + datadir + " upgrade' first");
   Status s = store::create_missing_tables(ctl.env);
   if (!s) return fail(s.error().message);
   store::NTX_CHEK(ctl.env);

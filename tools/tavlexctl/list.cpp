@@ -24,8 +24,8 @@ class StderrBoxes final : public util::MessageBoxes {
 
 int run_list(const std::string& datadir, Args& args) {
   const bool by_status = args.flag("by-status");
-  if (!args.finish("list")) return usage("list", "");
   if (!args.positional().empty()) return usage("list", "no words after list but --by-status");
+  if (!args.finish("list")) return usage("list", "");
   CtlEnv ctl(datadir);
   StderrBoxes boxes;
   if (!store::SYS_CHEK(ctl.env, boxes)) return kFailure;

@@ -79,8 +79,8 @@ int run_setup(const std::string& datadir, Args& args) {
   for (int i = 0; i < 7; ++i) syst_raw[i] = args.option(kSystSwitches[i]);
   for (int i = 0; i < 3; ++i) tvlx_raw[i] = args.option(kTvlxSwitches[i]);
   const std::optional<std::string> absence = args.option("absence"), interval = args.option("interval");
-  if (!args.finish("setup")) return usage("setup", "");
   if (!args.positional().empty()) return usage("setup", "setup takes options only");
+  if (!args.finish("setup")) return usage("setup", "");
 
   std::optional<bool> syst_sw[7], tvlx_sw[3];
   for (int i = 0; i < 7; ++i)

@@ -14,8 +14,8 @@ namespace tavlex::ctl {
 namespace {
 
 int run_users(const std::string& datadir, Args& args) {
-  if (!args.finish("users")) return usage("users", "");
   if (!args.positional().empty()) return usage("users", "takes no words");
+  if (!args.finish("users")) return usage("users", "");
   auto caller = identity::Caller::identify(datadir);
   if (!caller) return fail(caller.error().message);
   Env& env = (*caller)->env;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "store/people.h"
 #include "identity/caller.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -21,7 +22,7 @@ int run_whoami(const std::string& datadir, Args& args) {
   if (!db.use(me.st.data_file(store::kUserFile), store::kUserAlias) ||
       !db.ord_list_add(me.st.data_file(store::kUserN1File)))
     return fail("File Access Error: USER.DB");
-  const bool has_record = db.seek(store::user_name_key(me.name));
+  const bool has_record = db.seek(store::person_key(me.name));
   db.close_all();
   std::printf("name: %s\nrecord: %s\n", me.name.c_str(), has_record ? "yes" : "no");
   return kOk;
