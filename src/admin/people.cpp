@@ -17,12 +17,9 @@ constexpr int kAttempts = 8;
 
 Status write_fields(Env& env, const NewPerson& p) {
   Session& db = env.db;
-  Status s;
+  Status s = store::write_new_person_defaults(db);
   auto c = [&](const char* f, const std::string& v) {
     if (s) s = db.put_c(f, v);
-  };
-  auto n = [&](const char* f, double v) {
-    if (s) s = db.put_n(f, v);
   };
   auto l = [&](const char* f, bool v) {
     if (s) s = db.put_l(f, v);
@@ -30,33 +27,9 @@ Status write_fields(Env& env, const NewPerson& p) {
   c("USERNAME", p.name);
   l("USERADMN", p.admin);
   l("USERALTA", p.alta);
-  c("USERSTAT", "I");
-  n("USERSORT", 1);
-  n("USERWALL", 1);
-  c("USERFONT", "A");
-  n("USERSIZE", 12);
-  c("USERFACE", "R");
-  n("USERFORE", 2);
-  n("USERBACK", 16);
   c("USERCODE", p.code);
   if (s) s = db.put_d("USERDATE", util::text_to_date("01/01/80", env.st.date_format, env.clock.today()));
   c("USERTIME", "00:00");
-  n("USERLOGS", 0);
-  n("USERCOL1", 20);
-  n("USERCOL2", 140);
-  n("USERCOL3", 120);
-  n("USERCOL4", 120);
-  n("USERCOL5", 170);
-  n("USERCOL6", 170);
-  l("USERCOLS", true);
-  l("USERTONE", true);
-  l("USERZOOM", true);
-  c("USERHOTK", "Q");
-  l("USERHOTE", true);
-  l("USERHOTX", true);
-  c("USERHOTP", "C:\\TEMP");
-  c("USERCOMM", "Default Comment");
-  c("USERCONT", "Default Contact");
   return s;
 }
 

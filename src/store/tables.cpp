@@ -95,23 +95,16 @@ Status write_syst_defaults(Session& db) {
   return s;
 }
 
-Status write_user_defaults(Session& db) {
+Status write_new_person_defaults(Session& db) {
   Status s;
   auto c = [&](const char* f, const char* v) { if (s) s = db.put_c(f, v); };
   auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
   auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
-  auto d = [&](const char* f) { if (s) s = db.put_d(f, util::Date{}); };
   n("USERSORT", 1);
   c("USERCOMM", "Default Comment");
   c("USERCONT", "Default Contact");
   n("USERLOGS", 0);
   c("USERSTAT", "I");
-  d("DATELEFT");
-  n("TIMELEFT", 0);
-  d("DATEBACK");
-  n("TIMEBACK", 0);
-  c("COMMENTS", "");
-  c("CONTACTS", "");
   l("USERCOLS", true);
   l("USERTONE", true);
   l("USERZOOM", true);
@@ -131,6 +124,17 @@ Status write_user_defaults(Session& db) {
   n("USERCOL4", 120);
   n("USERCOL5", 170);
   n("USERCOL6", 170);
+  return s;
+}
+
+Status write_user_defaults(Session& db) {
+  Status s = write_new_person_defaults(db);
+  if (s) s = db.put_d("DATELEFT", util::Date{});
+  if (s) s = db.put_n("TIMELEFT", 0);
+  if (s) s = db.put_d("DATEBACK", util::Date{});
+  if (s) s = db.put_n("TIMEBACK", 0);
+  if (s) s = db.put_c("COMMENTS", "");
+  if (s) s = db.put_c("CONTACTS", "");
   return s;
 }
 
