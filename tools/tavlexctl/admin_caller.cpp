@@ -20,8 +20,4 @@ std::unique_ptr<identity::Caller> admin_caller(const std::string& datadir) {
   return std::move(*caller);
 }
 
-void ScriptBoxes::stop(const std::string& text, const std::string&) {
-  std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
-}
-
 }  // namespace tavlex::ctl

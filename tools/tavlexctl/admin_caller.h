@@ -16,11 +16,4 @@ std::unique_ptr<identity::Caller> admin_caller(const std::string& datadir);
 
 // Answers the yes/no boxes with yes (the command line is the confirmation)
 // and prints stop boxes on standard error.
-class ScriptBoxes final : public util::MessageBoxes {
- public:
-  void stop(const std::string& text, const std::string& title) override;
-  bool yes_no(const std::string&, const std::string&) override { return true; }
-  void info(const std::string&, const std::string&) override {}
-};
-
 }  // namespace tavlex::ctl

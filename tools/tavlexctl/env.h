@@ -2,6 +2,7 @@
 // directory, a table engine session, the system clock and no event pump.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "store/env.h"
@@ -11,6 +12,26 @@
 #include "util/state.h"
 
 namespace tavlex::ctl {
+
+// Message boxes for a tool without a window: a stop box goes to standard
+// error, a question gets the fixed `answer`; with `echo` questions go to
+// standard error too and information to standard output.
+class StderrBoxes final : public util::MessageBoxes {
+public:
+  explicit StderrBoxes(bool answer = false, bool echo = false) : answer_(answer), echo_(echo) {}
+  void stop(const std::string& text, const std::string&) override { std::fprintf(stderr, "tavlexctl: %s\n", text.c_str()); }
+  bool yes_no(const std::string& text, const std::string&) override {
+    if (echo_) std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
+    return answer_;
+  }
+  void info(const std::string& text, const std::string&) override {
+    if (echo_) std::printf("%s\n", text.c_str());
+  }
+
+private:
+  bool answer_;
+  bool echo_;
+};
 
 struct CtlEnv {
   ProgramState st;

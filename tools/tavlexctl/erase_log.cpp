@@ -2,6 +2,7 @@
 #include "admin/log_review.h"
 #include "admin_caller.h"
 #include "commands.h"
+#include "env.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
@@ -16,7 +17,7 @@ int run_erase_log(const std::string& datadir, Args& args) {
   const admin::LogKind kind = which == "ACTY" ? admin::LogKind::Acty : admin::LogKind::Errs;
   auto caller = admin_caller(datadir);
   if (!caller) return kFailure;
-  ScriptBoxes boxes;
+  StderrBoxes boxes(true);
   const Status s = admin::erase_log(caller->env, kind, boxes);
   caller->env.db.close_all();
   if (!s)

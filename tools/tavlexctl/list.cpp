@@ -13,15 +13,6 @@
 namespace tavlex::ctl {
 namespace {
 
-class StderrBoxes final : public util::MessageBoxes {
- public:
-  void stop(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
-  }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
-
 int run_list(const std::string& datadir, Args& args) {
   const bool by_status = args.flag("by-status");
   if (!args.positional().empty()) return usage("list", "no words after list but --by-status");

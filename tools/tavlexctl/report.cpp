@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "env.h"
 #include "identity/caller.h"
 #include "reports/report_file.h"
 #include "reports/session_report.h"
@@ -10,14 +11,6 @@
 
 namespace tavlex::ctl {
 namespace {
-
-// Stop boxes become messages on standard error.
-class StderrBoxes final : public util::MessageBoxes {
-public:
-  void stop(const std::string& text, const std::string&) override { std::fprintf(stderr, "tavlexctl: %s\n", text.c_str()); }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
 
 int run_report(const std::string& datadir, Args& args) {
   const std::optional<std::string> file = args.option("file");

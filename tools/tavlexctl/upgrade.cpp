@@ -14,18 +14,6 @@
 namespace tavlex::ctl {
 namespace {
 
-class ConsoleBoxes final : public util::MessageBoxes {
- public:
-  void stop(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
-  }
-  bool yes_no(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "tavlexctl: %s\n", text.c_str());
-    return false;
-  }
-  void info(const std::string& text, const std::string&) override { std::printf("%s\n", text.c_str()); }
-};
-
 // Converts at once and prints each table's meter in steps of ten.
 class ConsoleConvert final : public store::VersionDialog, public store::VersionMeters {
  public:
@@ -55,7 +43,7 @@ int run_upgrade(const std::string& datadir, Args& args) {
   std::error_code ec;
   if (!std::filesystem::is_directory(datadir, ec)) return fail("no such directory: " + datadir);
   CtlEnv ctl(datadir);
-  ConsoleBoxes boxes;
+  StderrBoxes boxes(false, true);
   if (!store::recover_left_save(ctl.env, boxes)) return kFailure;
   if (!store::upgrade_pending(ctl.st) && !store::file_exists(ctl.st.data_file(store::kSystFile)))
     return fail("no SYST.DB in " + datadir + " (tavlexctl DATADIR init creates the tables)");
