@@ -1,5 +1,9 @@
 #include "support/board.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "store/dbcheck.h"
@@ -29,6 +33,34 @@ void Board::add_person(const std::string& name, const std::string& status) {
   ASSERT_TRUE(db.put_c("USERNAME", name).ok());
   ASSERT_TRUE(db.put_c("USERSTAT", status).ok());
   db.unlock();
+}
+
+}  // namespace tavlex::test
+
+namespace tavlex::test {
+
+void make_board_tables(const std::string& dir, const std::string& clock, const std::string& name) {
+  ProgramState st;
+  st.MDATAPATH = dir;
+  store::Session db;
+  util::FakeClock time;
+  util::NullEventPump pump;
+  Env env{st, db, time, pump};
+  ASSERT_TRUE(store::create_missing_tables(env).ok());
+  ASSERT_TRUE(db.use(st.data_file(store::kSystFile), store::kSystAlias, store::OpenMode::Exclusive));
+  db.go_top();
+  ASSERT_TRUE(db.put_c("SYSTTIME", clock).ok());
+  if (!name.empty()) {
+    ASSERT_TRUE(db.put_c("SYSTNAME", name).ok());
+  }
+  db.close_all();
+}
+
+void sign_on_tools_as(const std::string& windir, const std::string& user) {
+  std::filesystem::create_directories(windir);
+  std::ofstream(windir + "/KESTRIN.INI") << "[TAVLEX]\nUserName=" << user << "\n";
+  setenv("TAVLEX_NETWORK", "none", 1);
+  setenv("TAVLEX_WINDIR", windir.c_str(), 1);
 }
 
 }  // namespace tavlex::test

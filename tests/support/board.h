@@ -63,3 +63,15 @@ struct Board {
 };
 
 }  // namespace tavlex::test
+
+namespace tavlex::test {
+
+// Creates the four tables and their index files in `dir` as the database
+// check does, then sets the system record's clock and, when given, its name.
+void make_board_tables(const std::string& dir, const std::string& clock = "12", const std::string& name = "");
+
+// Makes the tools sign on as `user` through a KESTRIN.INI in `windir`, with no
+// network shell (sets TAVLEX_NETWORK and TAVLEX_WINDIR for child processes).
+void sign_on_tools_as(const std::string& windir, const std::string& user);
+
+}  // namespace tavlex::test

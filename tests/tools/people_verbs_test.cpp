@@ -8,6 +8,7 @@
 
 #include "store/session.h"
 #include "store/tables.h"
+#include "support/board.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -20,21 +21,8 @@ using store::Session;
 class PeopleVerbs : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const store::TableDef& t : store::board_tables()) {
-      ASSERT_TRUE(Session::create_table(dir.file(t.file), t.fields()).ok());
-      ASSERT_TRUE(db.use(dir.file(t.file), t.alias, OpenMode::Exclusive));
-      for (const store::IndexDef& i : t.indexes) ASSERT_TRUE(db.index_on(i.key, dir.file(i.file)).ok());
-      if (std::string(t.file) == store::kSystFile) {
-        ASSERT_TRUE(db.append_blank());
-        ASSERT_TRUE(store::write_syst_defaults(db).ok());
-        ASSERT_TRUE(db.put_c("SYSTTIME", "24").ok());
-      }
-      db.close();
-    }
-    std::filesystem::create_directories(dir.file("win"));
-    std::ofstream(dir.file("win/KESTRIN.INI")) << "[TAVLEX]\nUserName=tester\n";
-    setenv("TAVLEX_NETWORK", "none", 1);
-    setenv("TAVLEX_WINDIR", dir.file("win").c_str(), 1);
+    test::make_board_tables(dir.str(), "24");
+    test::sign_on_tools_as(dir.file("win"), "tester");
   }
 
   std::string file(const std::string& name, const std::string& bytes) {

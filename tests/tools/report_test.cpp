@@ -6,12 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
-
-#include <fstream>
 #include <sstream>
 
 #include "store/session.h"
 #include "store/tables.h"
+#include "support/board.h"
 #include "support/tempdir.h"
 #include "util/text.h"
 
@@ -31,18 +30,7 @@ std::string slurp(const std::string& path) {
 class ReportVerb : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const store::TableDef& t : store::board_tables()) {
-      ASSERT_TRUE(Session::create_table(dir.file(t.file), t.fields()).ok());
-      ASSERT_TRUE(db.use(dir.file(t.file), t.alias, OpenMode::Exclusive));
-      for (const store::IndexDef& i : t.indexes) ASSERT_TRUE(db.index_on(i.key, dir.file(i.file)).ok());
-      if (std::string(t.file) == store::kSystFile) {
-        ASSERT_TRUE(db.append_blank());
-        ASSERT_TRUE(store::write_syst_defaults(db).ok());
-        ASSERT_TRUE(db.put_c("SYSTNAME", "Acme Office").ok());
-        ASSERT_TRUE(db.put_c("SYSTTIME", "24").ok());
-      }
-      db.close();
-    }
+    test::make_board_tables(dir.str(), "24", "Acme Office");
     // The other workstation: the listing's table open, one person locked.
     ASSERT_TRUE(db.use(dir.file(store::kUserFile), store::kUserAlias));
     ASSERT_TRUE(db.ord_list_add(dir.file(store::kUserN1File)).ok());
