@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "store/file.h"
 #include "store/session.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -59,6 +60,15 @@ std::string person_name(int i) {
   static const char* const first[] = {"ANNA", "BRUNO", "CLAIRE", "DAVID", "EMMA", "FELIX", "GRACE", "HENRIK"};
   return std::string(first[i % 8]) + " PERSON " + std::to_string(100000 + i);
 }
+
+// File-system calls per item over the timed loop, as a counter.
+struct CallCount {
+  store::IoStats start = store::io_stats();
+  void report(benchmark::State& state, double items) const {
+    const store::IoStats d = store::io_stats() - start;
+    state.counters["calls/item"] = static_cast<double>(d.total()) / items;
+  }
+};
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -117,6 +127,7 @@ std::string make_users(const std::string& name, int persons, bool with_indexes) 
 void BM_Ours_LogAppend(benchmark::State& state) {
   const std::string path = make_log("APPEND", kLogEntries);
   const std::string index = (work_dir() / "APPEND.NX").string();
+  CallCount calls;
   for (auto _ : state) {
     for (int i = 0; i < kAppends; ++i) {
       Session db;
@@ -132,6 +143,7 @@ void BM_Ours_LogAppend(benchmark::State& state) {
       db.close();
     }
   }
+  calls.report(state, static_cast<double>(state.iterations()) * kAppends);
   state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
@@ -141,11 +153,13 @@ void BM_Ours_Seek(benchmark::State& state) {
   check(db.use(path, "DUSER", OpenMode::Shared), "open");
   check(db.ord_list_add((work_dir() / "SEEK.N1").string()).ok(), "n1");
   std::mt19937 rng(1);
+  CallCount calls;
   for (auto _ : state) {
     int found = 0;
     for (int i = 0; i < kSeeks; ++i) found += db.seek(person_name(static_cast<int>(rng() % kPersons)));
     check(found == kSeeks, "every seek finds");
   }
+  calls.report(state, static_cast<double>(state.iterations()) * kSeeks);
   state.SetItemsProcessed(state.iterations() * kSeeks);
 }
 
@@ -157,6 +171,7 @@ void BM_Ours_StatusWalk(benchmark::State& state) {
   check(db.ord_list_add((work_dir() / "WALK.N2").string()).ok(), "n2");
   db.set_order(2);
   const int fields = db.field_count();
+  CallCount calls;
   for (auto _ : state) {
     std::size_t bytes = 0;
     int rows = 0;
@@ -167,6 +182,7 @@ void BM_Ours_StatusWalk(benchmark::State& state) {
     check(rows == kPersons, "walk sees everyone");
     benchmark::DoNotOptimize(bytes);
   }
+  calls.report(state, static_cast<double>(state.iterations()) * kPersons);
   state.SetItemsProcessed(state.iterations() * kPersons);
 }
 
@@ -188,6 +204,7 @@ void BM_Ours_BuildActyNx(benchmark::State& state) {
 
 void BM_Ours_NewestFromColdOpen(benchmark::State& state) {
   const std::string path = make_log("BIG", kBigLog);
+  CallCount calls;
   for (auto _ : state) {
     Session db;
     check(db.use(path, "DACTY", OpenMode::Shared), "open");
@@ -196,6 +213,7 @@ void BM_Ours_NewestFromColdOpen(benchmark::State& state) {
     for (db.go_top(); !db.eof() && n < 100; db.skip(), ++n) benchmark::DoNotOptimize(db.get_c("ACTYNAME"));
     check(n == 100, "100 entries");
   }
+  calls.report(state, static_cast<double>(state.iterations()));
 }
 
 // --- SQLite -------------------------------------------------------------------
@@ -388,7 +406,7 @@ void BM_SQLite_NewestFromColdOpen(benchmark::State& state) {
 
 // Collects the real time per iteration of every benchmark for the ratio table.
 class PairReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
@@ -399,8 +417,8 @@ public:
 
 }  // namespace
 
-#define PAIR(name)                                                  \
-  BENCHMARK(BM_Ours_##name)->Unit(benchmark::kMillisecond);        \
+#define PAIR(name)                                          \
+  BENCHMARK(BM_Ours_##name)->Unit(benchmark::kMillisecond); \
   BENCHMARK(BM_SQLite_##name)->Unit(benchmark::kMillisecond);
 
 PAIR(LogAppend)

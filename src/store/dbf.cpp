@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "util/text.h"
 
@@ -15,8 +18,7 @@ namespace tavlex::store {
 namespace {
 
 std::uint16_t get_u16(const std::string& b, std::size_t off) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[off]) |
-                                    (static_cast<unsigned char>(b[off + 1]) << 8));
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[off]) | (static_cast<unsigned char>(b[off + 1]) << 8));
 }
 
 std::uint32_t get_u32(const std::string& b, std::size_t off) {
@@ -93,17 +95,22 @@ std::string today_ymd() {
 // record count or a record that another workstation may be writing, so that a
 // reader never sees half a record.
 class HeaderLock {
-public:
-  explicit HeaderLock(File& f, LockKind kind = LockKind::Exclusive) : f_(f), st_(f.lock(kLockBase, 1, kind)) {}
+ public:
+  HeaderLock(File& f, const LockWait* wait, LockKind kind = LockKind::Exclusive)
+      : f_(f), st_(f.lock(kLockBase, 1, kind, wait ? *wait : default_lock_wait())) {}
   ~HeaderLock() {
     if (st_) f_.unlock(kLockBase, 1);
   }
   const Status& status() const { return st_; }
 
-private:
+ private:
   File& f_;
   Status st_;
 };
+
+constexpr std::size_t kStampOffset = 16;
+constexpr std::size_t kRunBytes = 64 * 1024;       // records a walk in record order reads at a time
+constexpr std::uint64_t kMaxWindow = 32ULL << 20;  // records kept for one walk at the most
 
 }  // namespace
 
@@ -204,28 +211,35 @@ Status DbfTable::create(const std::string& path, const std::vector<FieldDef>& fi
   return file->sync();
 }
 
-Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMode mode) {
+Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMode mode, const LockWait* wait,
+                                                 bool lockless_reads) {
   auto opened = File::open(path);
   if (!opened) return opened.error();
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->file_ = std::move(*opened);
   t->path_ = path;
   t->mode_ = mode;
+  t->wait_ = wait;
+  t->lockless_ = lockless_reads;
 
   const LockKind share = mode == OpenMode::Shared ? LockKind::Shared : LockKind::Exclusive;
   if (!t->file_.try_lock(kShareLockPos, 1, share))
     return make_error(ErrorCode::InUse, path + ": in use by another workstation");
 
-  HeaderLock hlock(t->file_, LockKind::Shared);
-  if (!hlock.status()) return hlock.status().error();
+  // The header and the descriptors in one read (they do not change while the
+  // table is open: pack and zap need it exclusively), then the size. An
+  // appender writes its record before the header, so a count read before the
+  // size is never more than the size holds.
+  std::string head(2048, '\0');
+  auto got = t->file_.read_some_at(0, head.data(), head.size());
+  if (!got) return got.error();
+  head.resize(*got);
   auto size = t->file_.size();
   if (!size) return size.error();
 
-  std::string h(kDbfHeaderSize, '\0');
-  auto got = t->file_.read_some_at(0, h.data(), h.size());
-  if (!got) return got.error();
-  if (*got < kDbfHeaderSize)
-    return corrupt(path, "only " + std::to_string(*got) + " bytes, too short for a table header");
+  if (head.size() < kDbfHeaderSize)
+    return corrupt(path, "only " + std::to_string(head.size()) + " bytes, too short for a table header");
+  std::string h = head.substr(0, kDbfHeaderSize);
   const auto version = static_cast<unsigned char>(h[0]);
   if (version != kDbfVersion)
     return corrupt(path, "version byte " + hex_byte(version) + " is not a dBASE III table (0x03)");
@@ -236,11 +250,14 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   if (hl < kDbfHeaderSize + kDbfFieldSize)
     return corrupt(path, "header length " + std::to_string(hl) + " leaves no room for a field descriptor");
   if (*size < hl)
-    return corrupt(path, "file ends at byte " + std::to_string(*size) + ", before the header length " +
-                             std::to_string(hl));
+    return corrupt(path,
+                   "file ends at byte " + std::to_string(*size) + ", before the header length " + std::to_string(hl));
+  if (head.size() < hl) {
+    head.resize(hl);
+    if (auto s2 = t->file_.read_at(0, head.data(), hl); !s2) return s2.error();
+  }
 
-  std::string d(hl - kDbfHeaderSize, '\0');
-  if (auto s = t->file_.read_at(kDbfHeaderSize, d.data(), d.size()); !s) return s.error();
+  const std::string d = head.substr(kDbfHeaderSize, hl - kDbfHeaderSize);
 
   // Descriptors up to the 0x0D terminator or the header length, whichever comes first.
   std::uint32_t reclen = 1;
@@ -267,8 +284,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
         def.width = static_cast<int>(w);
         def.decimals = static_cast<int>(dec);
         if (dec > 0 && dec >= w)
-          return corrupt(path, label + " has " + std::to_string(dec) + " decimals in a width of " +
-                                   std::to_string(w));
+          return corrupt(path, label + " has " + std::to_string(dec) + " decimals in a width of " + std::to_string(w));
         break;
       case 'L':
         def.type = FieldType::Logical;
@@ -281,8 +297,8 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
         if (w != 8) return corrupt(path, label + " is a date field " + std::to_string(w) + " wide, not 8");
         break;
       default:
-        return corrupt(path, label + " has type " + hex_byte(static_cast<unsigned char>(type)) +
-                                 ", not one of C N L D");
+        return corrupt(path,
+                       label + " has type " + hex_byte(static_cast<unsigned char>(type)) + ", not one of C N L D");
     }
     if (def.width == 0) return corrupt(path, label + " has width 0");
     t->fields_.push_back({def, reclen});
@@ -313,6 +329,8 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   t->header_len_ = hl;
   t->record_len_ = reclen;
   t->count_ = static_cast<std::uint32_t>(in_file);
+  t->stamp_ = get_u32(h, kStampOffset);
+  t->per_run_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, kRunBytes / reclen));
   t->build_name_table();
   return t;
 }
@@ -376,19 +394,32 @@ void DbfTable::build_name_table() {
 }
 
 int DbfTable::field_index(std::string_view name) const {
+  // Callers mostly pass the same texts again and again (literals, the
+  // descriptors' own names): remembered by where the text lives, checked by
+  // what it says.
+  Hint& hint = hints_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % hints_.size()];
+  if (hint.text == name.data() && hint.index >= 0) {
+    const std::string& known = fields_[static_cast<std::size_t>(hint.index)].def.name;
+    if (known.size() == name.size() &&
+        (known.data() == name.data() || std::equal(known.begin(), known.end(), name.begin())))
+      return hint.index;
+  }
   PackedName want;
   if (name_slots_.empty() || !pack_name(name, want)) return -1;
   const std::size_t mask = name_slots_.size() - 1;
   for (std::size_t at = name_hash(want.lo, want.hi, name_bits_);; at = (at + 1) & mask) {
     const NameSlot& slot = name_slots_[at];
-    if (slot.index < 0 || slot.name == want) return slot.index;
+    if (slot.index < 0 || slot.name == want) {
+      if (slot.index >= 0) hint = {name.data(), slot.index};
+      return slot.index;
+    }
   }
 }
 
 // --- records --------------------------------------------------------------------------
 
 Result<std::uint32_t> DbfTable::record_count() {
-  HeaderLock hlock(file_, LockKind::Shared);
+  HeaderLock hlock(file_, wait_, LockKind::Shared);
   if (!hlock.status()) return hlock.status().error();
   auto size = file_.size();
   if (!size) return size.error();
@@ -407,7 +438,7 @@ Status DbfTable::read_record(std::uint32_t n, std::string& out) {
   const std::uint64_t at = header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_;
   out.resize(record_len_);
   if (can_write(n)) return file_.read_at(at, out.data(), record_len_);  // nobody else may be writing it
-  HeaderLock guard(file_, LockKind::Shared);
+  HeaderLock guard(file_, wait_, LockKind::Shared);
   if (!guard.status()) return guard.status();
   return file_.read_at(at, out.data(), record_len_);
 }
@@ -415,7 +446,11 @@ Status DbfTable::read_record(std::uint32_t n, std::string& out) {
 Status DbfTable::read_records(std::uint32_t first, std::uint32_t n, std::string& out) {
   out.resize(static_cast<std::size_t>(n) * record_len_);
   if (n == 0) return {};
-  return file_.read_at(header_len_ + static_cast<std::uint64_t>(first - 1) * record_len_, out.data(), out.size());
+  const std::uint64_t at = header_len_ + static_cast<std::uint64_t>(first - 1) * record_len_;
+  if (mode_ == OpenMode::Exclusive || flocked_) return file_.read_at(at, out.data(), out.size());
+  HeaderLock guard(file_, wait_, LockKind::Shared);
+  if (!guard.status()) return guard.status();
+  return file_.read_at(at, out.data(), out.size());
 }
 
 bool DbfTable::can_write(std::uint32_t n) const {
@@ -424,22 +459,193 @@ bool DbfTable::can_write(std::uint32_t n) const {
 
 Status DbfTable::write_record(std::uint32_t n, std::string_view rec) {
   if (rec.size() != record_len_) return make_error(ErrorCode::Invalid, path_ + ": record of the wrong length");
-  if (!can_write(n))
-    return make_error(ErrorCode::Locked, path_ + ": record " + std::to_string(n) + " is not locked");
+  if (!can_write(n)) return make_error(ErrorCode::Locked, path_ + ": record " + std::to_string(n) + " is not locked");
   if (n == 0 || n > count_) {
     auto c = record_count();
     if (!c) return c.error();
     if (n == 0 || n > *c) return make_error(ErrorCode::NotFound, path_ + ": no record " + std::to_string(n));
   }
   const std::uint64_t at = header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_;
-  if (mode_ == OpenMode::Exclusive) return file_.write_at(at, rec.data(), rec.size());
-  HeaderLock guard(file_);
+  if (n >= win_first_ && n < win_first_ + win_n_)
+    win_.replace(static_cast<std::size_t>(n - win_first_) * record_len_, record_len_, rec);
+  if (mode_ == OpenMode::Exclusive) {
+    if (auto s = file_.write_at(at, rec.data(), rec.size()); !s) return s;
+    return write_stamp();
+  }
+  HeaderLock guard(file_, wait_);
   if (!guard.status()) return guard.status();
-  return file_.write_at(at, rec.data(), rec.size());
+  if (auto s = file_.write_at(at, rec.data(), rec.size()); !s) return s;
+  return write_stamp();
 }
 
-std::string DbfTable::header_bytes(std::uint32_t count) const {
+std::uint32_t DbfTable::new_stamp() {
+  if (stamp_state_ == 0) {
+    // Seeded from the moment, the process and this handle: different
+    // workstations and handles never march in step.
+    std::uint64_t z = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 32) ^ reinterpret_cast<std::uintptr_t>(this) ^
+                      (static_cast<std::uint64_t>(stamp_) << 16);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    stamp_state_ = (z ^ (z >> 31)) | 1;
+  }
+  std::uint32_t v;
+  do {
+    stamp_state_ ^= stamp_state_ << 13;
+    stamp_state_ ^= stamp_state_ >> 7;
+    stamp_state_ ^= stamp_state_ << 17;
+    v = static_cast<std::uint32_t>(stamp_state_ >> 16);
+  } while (v == stamp_ || v == 0);
+  return v;
+}
+
+Status DbfTable::write_stamp() {
+  const std::uint32_t v = new_stamp();
+  std::string b(4, '\0');
+  put_u32(b, 0, v);
+  if (auto s = file_.write_at(kStampOffset, b.data(), b.size()); !s) return s;
+  stamp_ = v;
+  header_.replace(kStampOffset, 4, b);
+  return {};
+}
+
+Result<DbfTable::Token> DbfTable::token() {
+  std::string h(kDbfHeaderSize, '\0');
+  Result<std::size_t> got = std::size_t{0};
+  if (lockless_ || mode_ == OpenMode::Exclusive) {
+    got = file_.read_some_at(0, h.data(), h.size());
+  } else {
+    HeaderLock guard(file_, wait_, LockKind::Shared);
+    if (!guard.status()) return guard.status().error();
+    got = file_.read_some_at(0, h.data(), h.size());
+  }
+  if (!got) return got.error();
+  if (*got < kDbfHeaderSize) return corrupt(path_, "the header is gone");
+  return Token{get_u32(h, 4), get_u32(h, kStampOffset)};
+}
+
+Result<std::uint32_t> DbfTable::header_count() {
+  HeaderLock guard(file_, wait_, LockKind::Shared);
+  if (!guard.status()) return guard.status().error();
+  std::string h(kDbfHeaderSize, '\0');
+  if (auto s = file_.read_at(0, h.data(), h.size()); !s) return s.error();
+  return get_u32(h, 4);
+}
+
+Status DbfTable::fix_header_count() {
+  HeaderLock guard(file_, wait_);
+  if (!guard.status()) return guard.status();
+  std::string h(kDbfHeaderSize, '\0');
+  if (auto s = file_.read_at(0, h.data(), h.size()); !s) return s;
+  auto size = file_.size();
+  if (!size) return size.error();
+  const std::uint64_t n = *size < header_len_ ? 0 : (*size - header_len_) / record_len_;
+  count_ = static_cast<std::uint32_t>(n < kLockBase ? n : kLockBase - 1);
+  if (get_u32(h, 4) == count_) return {};
+  return write_header(count_);
+}
+
+bool DbfTable::locked_elsewhere(std::uint32_t n) const {
+  if (flocked_ || locked_.count(n) || mode_ == OpenMode::Exclusive) return false;
+  return file_.locked_elsewhere(kLockBase + n, 1) || file_.locked_elsewhere(kFileLockStart, kFileLockLength);
+}
+
+// --- walks ------------------------------------------------------------------------------
+
+void DbfTable::forget_walk() {
+  win_.clear();
+  win_first_ = win_n_ = 0;
+}
+
+// Reads records [lo, hi] (1-based, hi clamped to the count) into the window,
+// keeping what the window holds when the two meet and fit together.
+Status DbfTable::load_window(std::uint32_t lo, std::uint32_t hi) {
+  std::optional<HeaderLock> guard;
+  if (mode_ != OpenMode::Exclusive && !flocked_) {
+    guard.emplace(file_, wait_, LockKind::Shared);
+    if (!guard->status()) return guard->status();
+  }
+  // Records below the count already known are there (a shared table only
+  // grows); the size is asked only for records past it.
+  if (hi > count_) {
+    auto size = file_.size();
+    if (!size) return size.error();
+    const std::uint64_t in_file = *size < header_len_ ? 0 : (*size - header_len_) / record_len_;
+    count_ = static_cast<std::uint32_t>(in_file < kLockBase ? in_file : kLockBase - 1);
+    if (hi > count_) hi = count_;
+  }
+  if (lo > hi) return {};
+  auto read = [&](std::uint32_t a, std::uint32_t b, char* into) {
+    return file_.read_at(header_len_ + static_cast<std::uint64_t>(a - 1) * record_len_, into,
+                         static_cast<std::size_t>(b - a + 1) * record_len_);
+  };
+  const std::uint32_t win_last = win_first_ + win_n_ - 1;
+  const std::uint32_t new_lo = std::min(lo, win_n_ ? win_first_ : lo);
+  const std::uint32_t new_hi = std::max(hi, win_n_ ? win_last : hi);
+  const bool meets = win_n_ != 0 && lo <= win_last + 1 && hi + 1 >= win_first_;
+  if (meets && static_cast<std::uint64_t>(new_hi - new_lo + 1) * record_len_ <= kMaxWindow) {
+    // Grow the window at either end.
+    std::string grown(static_cast<std::size_t>(new_hi - new_lo + 1) * record_len_, '\0');
+    if (new_lo < win_first_)
+      if (auto s = read(new_lo, win_first_ - 1, grown.data()); !s) return s;
+    std::memcpy(grown.data() + static_cast<std::size_t>(win_first_ - new_lo) * record_len_, win_.data(), win_.size());
+    if (new_hi > win_last)
+      if (auto s =
+              read(win_last + 1, new_hi, grown.data() + static_cast<std::size_t>(win_last + 1 - new_lo) * record_len_);
+          !s)
+        return s;
+    win_ = std::move(grown);
+    win_first_ = new_lo;
+    win_n_ = new_hi - new_lo + 1;
+    return {};
+  }
+  win_.resize(static_cast<std::size_t>(hi - lo + 1) * record_len_);
+  if (auto s = read(lo, hi, win_.data()); !s) {
+    forget_walk();
+    return s;
+  }
+  win_first_ = lo;
+  win_n_ = hi - lo + 1;
+  return {};
+}
+
+Status DbfTable::prefetch(const std::vector<std::uint32_t>& recnos) {
+  std::uint32_t lo = 0, hi = 0;
+  bool any_missing = false;
+  for (std::uint32_t n : recnos) {
+    if (n == 0) continue;
+    if (n < win_first_ || n >= win_first_ + win_n_) any_missing = true;
+    lo = lo == 0 ? n : std::min(lo, n);
+    hi = std::max(hi, n);
+  }
+  if (!any_missing) return {};
+  // A block spread over most of the table (an order other than the record
+  // order): the walk will want the rest too, so the whole table comes at once.
+  if (count_ > 0 && hi - lo + 1 > count_ / 2 && static_cast<std::uint64_t>(count_) * record_len_ <= kMaxWindow) {
+    lo = 1;
+    hi = std::max(hi, count_);
+  }
+  if (static_cast<std::uint64_t>(hi - lo + 1) * record_len_ > kMaxWindow) return {};  // read one by one
+  return load_window(lo, hi);
+}
+
+Status DbfTable::read_walk(std::uint32_t n, std::string& out, int dir) {
+  if (n == 0) return make_error(ErrorCode::NotFound, path_ + ": no record 0");
+  if (n < win_first_ || n >= win_first_ + win_n_) {
+    // A run of records in the walk's direction.
+    const std::uint32_t lo = dir < 0 ? (n > per_run_ ? n - per_run_ + 1 : 1) : n;
+    const std::uint32_t hi = dir < 0 ? n : (n + per_run_ - 1 < n ? n : n + per_run_ - 1);
+    if (auto s = load_window(lo, hi); !s) return s;
+    if (n < win_first_ || n >= win_first_ + win_n_)
+      return make_error(ErrorCode::NotFound, path_ + ": no record " + std::to_string(n));
+  }
+  out.assign(win_, static_cast<std::size_t>(n - win_first_) * record_len_, record_len_);
+  return {};
+}
+
+std::string DbfTable::header_bytes(std::uint32_t count) {
   std::string b = header_;
+  put_u32(b, kStampOffset, new_stamp());
   b[0] = static_cast<char>(kDbfVersion);
   b.replace(1, 3, today_ymd());
   put_u32(b, 4, count);
@@ -452,33 +658,45 @@ Status DbfTable::write_header(std::uint32_t count) {
   const std::string b = header_bytes(count);
   if (auto s = file_.write_at(0, b.data(), b.size()); !s) return s;
   header_ = b;
+  stamp_ = get_u32(b, kStampOffset);
   return {};
 }
 
 Result<std::uint32_t> DbfTable::append(std::string_view rec) {
   if (rec.size() != record_len_) return make_error(ErrorCode::Invalid, path_ + ": record of the wrong length");
-  HeaderLock hlock(file_);
-  if (!hlock.status()) return hlock.status().error();
-  auto size = file_.size();
-  if (!size) return size.error();
-  const std::uint64_t count = *size < header_len_ ? 0 : (*size - header_len_) / record_len_;
-  const std::uint64_t end = header_len_ + (count + 1) * record_len_;
-  if (count + 1 >= kLockBase || end >= kLockBase)
-    return make_error(ErrorCode::Invalid, path_ + ": the table is full");
-  const auto n = static_cast<std::uint32_t>(count + 1);
-  if (!flocked_ && locked_.count(n) == 0) {
-    if (!lock_record(n))
-      return make_error(ErrorCode::Locked, path_ + ": cannot lock the new record " + std::to_string(n));
+  std::int64_t waited = 0, step = 1;
+  for (;;) {
+    {
+      HeaderLock hlock(file_, wait_);
+      if (!hlock.status()) return hlock.status().error();
+      auto size = file_.size();
+      if (!size) return size.error();
+      const std::uint64_t count = *size < header_len_ ? 0 : (*size - header_len_) / record_len_;
+      const std::uint64_t end = header_len_ + (count + 1) * record_len_;
+      if (count + 1 >= kLockBase || end >= kLockBase)
+        return make_error(ErrorCode::Invalid, path_ + ": the table is full");
+      const auto n = static_cast<std::uint32_t>(count + 1);
+      if (flocked_ || locked_.count(n) != 0 || lock_record(n)) {
+        std::string buf(rec);
+        buf += kDbfEndMark;
+        // A failed write or header leaves the file as it was: no half record,
+        // no record without its header.
+        auto undo = [&](const Status& s) -> Result<std::uint32_t> {
+          (void)file_.truncate(*size);
+          unlock_record(n);
+          return s.error();
+        };
+        if (auto s = file_.write_at(header_len_ + count * record_len_, buf.data(), buf.size()); !s) return undo(s);
+        if (auto s = write_header(n); !s) return undo(s);
+        count_ = n;
+        return n;
+      }
+    }
+    // Another workstation holds the new record's byte (a file lock): wait a
+    // little with the header free, then look again.
+    if (!pause_for_lock(wait_ ? *wait_ : default_lock_wait(), waited, step))
+      return make_error(ErrorCode::Locked, path_ + ": cannot lock a new record: the table is locked");
   }
-  std::string buf(rec);
-  buf += kDbfEndMark;
-  if (auto s = file_.write_at(header_len_ + count * record_len_, buf.data(), buf.size()); !s) {
-    unlock_record(n);
-    return s.error();
-  }
-  count_ = n;
-  if (auto s = write_header(n); !s) return s.error();
-  return n;
 }
 
 // --- locks ----------------------------------------------------------------------------------
@@ -517,13 +735,18 @@ Status DbfTable::pack(const std::function<bool(std::uint32_t, std::string_view)>
   if (mode_ != OpenMode::Exclusive) return make_error(ErrorCode::Invalid, path_ + ": pack needs exclusive use");
   auto total = record_count();
   if (!total) return total.error();
-  const std::string tmp = path_ + ".pack" + std::to_string(::getpid());
-  auto out = File::create(tmp, true);
+  // The copy gets an unpredictable name beside the table, is never reached
+  // through a link, and keeps the table's permissions and group.
+  std::string tmp;
+  const std::string name = path_.substr(path_.rfind('/') == std::string::npos ? 0 : path_.rfind('/') + 1);
+  auto out = File::create_scratch(dir_of(path_), name + ".pack", tmp);
   if (!out) return out.error();
   if (!out->try_lock(kShareLockPos, 1, LockKind::Exclusive)) {
     (void)erase_file(tmp);
     return make_error(ErrorCode::InUse, tmp + ": in use");
   }
+  out->match_mode(&file_);
+  forget_walk();
   auto fail = [&](Status s) {
     out->close();
     (void)erase_file(tmp);
@@ -546,8 +769,8 @@ Status DbfTable::pack(const std::function<bool(std::uint32_t, std::string_view)>
       if (each) each(first + i);
       if (keep(first + i, rec)) kept.append(rec);
     }
-    if (auto s = out->write_at(header_len_ + static_cast<std::uint64_t>(written) * record_len_, kept.data(),
-                               kept.size());
+    if (auto s =
+            out->write_at(header_len_ + static_cast<std::uint64_t>(written) * record_len_, kept.data(), kept.size());
         !s)
       return fail(s);
     written += static_cast<std::uint32_t>(kept.size() / record_len_);
@@ -571,11 +794,14 @@ Status DbfTable::pack(const std::function<bool(std::uint32_t, std::string_view)>
 
 Status DbfTable::zap() {
   if (mode_ != OpenMode::Exclusive) return make_error(ErrorCode::Invalid, path_ + ": zap needs exclusive use");
+  forget_walk();
+  // The header first: stopped after it, the records are all still there (the
+  // count in use comes from the size) and only the stated count is low.
+  if (auto s = write_header(0); !s) return s;
   if (auto s = file_.truncate(header_len_); !s) return s;
+  count_ = 0;
   const char mark = kDbfEndMark;
   if (auto s = file_.write_at(header_len_, &mark, 1); !s) return s;
-  count_ = 0;
-  if (auto s = write_header(0); !s) return s;
   return file_.sync();
 }
 

@@ -12,7 +12,11 @@
 //              file size: (size - header length) / record length)
 //   8    2     header length = offset of record 1 = 32 + 32 * fields + 1
 //   10   2     record length = 1 (deleted flag) + sum of the field widths
-//   12   20    reserved, zero
+//   12   4     reserved, zero
+//   16   4     change stamp: a new random value at every record write and
+//              append by this engine, so a reader can tell in one read that
+//              nothing changed (other clients leave it alone)
+//   20   12    reserved, zero
 //
 // Field descriptor (32 bytes each from offset 32, then 0x0D):
 //
@@ -34,9 +38,15 @@
 // (exclusive open) on kShareLockPos, held while the table is open. In shared
 // use the header lock also brackets every record write (exclusive) and every
 // read of a record another workstation may be writing (shared), so a reader
-// never sees half a record.
+// never sees half a record. Locks that another workstation holds are waited
+// for as the LockWait says, then the call fails with Locked.
+//
+// Walks read records many at a time (read_walk, prefetch): the records a
+// block of the walk needs are read in one read under one shared header lock
+// and kept, up to 32 MB, until the walk ends (forget_walk).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,7 +76,7 @@ struct DbfField {
 
 // Field value encoding: each returns exactly def.width bytes.
 std::string encode_c(const FieldDef& def, std::string_view value);  // cut or blank-padded
-Result<std::string> encode_n(const FieldDef& def, double value);   // Invalid when too wide
+Result<std::string> encode_n(const FieldDef& def, double value);    // Invalid when too wide
 std::string encode_l(bool value);
 std::string encode_d(const util::Date& value);
 double decode_n(std::string_view bytes);  // blank or unreadable reads as 0
@@ -74,7 +84,7 @@ bool decode_l(std::string_view bytes);    // T t Y y are true
 util::Date decode_d(std::string_view bytes);
 
 class DbfTable {
-public:
+ public:
   ~DbfTable();
   DbfTable(const DbfTable&) = delete;
   DbfTable& operator=(const DbfTable&) = delete;
@@ -86,7 +96,8 @@ public:
   // Opens a table, reading only the header and the descriptors. InUse when the
   // emulated share mode conflicts with another open; Corrupt, naming the fault,
   // when the header disagrees with itself or the file.
-  static Result<std::unique_ptr<DbfTable>> open(const std::string& path, OpenMode mode);
+  static Result<std::unique_ptr<DbfTable>> open(const std::string& path, OpenMode mode, const LockWait* wait = nullptr,
+                                                bool lockless_reads = false);
 
   const std::string& path() const { return path_; }
   bool exclusive() const { return mode_ == OpenMode::Exclusive; }
@@ -99,6 +110,28 @@ public:
   // The record count from the file size, read under the header lock.
   Result<std::uint32_t> record_count();
   std::uint32_t cached_count() const { return count_; }
+  // The count and the change stamp as the header holds them now: one read (on
+  // a network file system under the header lock).
+  struct Token {
+    std::uint32_t count = 0, stamp = 0;
+    friend bool operator==(const Token&, const Token&) = default;
+  };
+  Result<Token> token();
+  // The record count the header states, read under the header lock.
+  Result<std::uint32_t> header_count();
+  // Rewrites the header when its count disagrees with the file size (an append
+  // interrupted between its record and its header).
+  Status fix_header_count();
+  // Whether another workstation holds the record's lock (or the file lock).
+  bool locked_elsewhere(std::uint32_t n) const;
+
+  // Record n as a walk sees it: from the records read for the walk, reading a
+  // run of them in the walk's direction when it is not there yet.
+  Status read_walk(std::uint32_t n, std::string& out, int dir = +1);
+  // Reads the records from the lowest to the highest of these that the walk
+  // has not read yet, in one read under one shared header lock.
+  Status prefetch(const std::vector<std::uint32_t>& recnos);
+  void forget_walk();
 
   // Reads record n (1-based) into `out` (record_len bytes). Corrupt when the
   // file ends inside it; NotFound past the last record.
@@ -132,11 +165,14 @@ public:
 
   Status sync();
 
-private:
+ private:
   DbfTable() = default;
   Status write_header(std::uint32_t count);
-  std::string header_bytes(std::uint32_t count) const;
+  std::string header_bytes(std::uint32_t count);
+  std::uint32_t new_stamp();
+  Status write_stamp();
   void build_name_table();
+  Status load_window(std::uint32_t lo, std::uint32_t hi);
 
   // Field lookup by name: each name packed upper case into 16 bytes, in an
   // open-addressing table of field index + 1 (0 = empty slot).
@@ -151,6 +187,11 @@ private:
   };
   std::vector<NameSlot> name_slots_;
   int name_bits_ = 0;
+  struct Hint {
+    const char* text = nullptr;
+    int index = -1;
+  };
+  mutable std::array<Hint, 64> hints_{};
 
   File file_;
   std::string path_;
@@ -162,6 +203,14 @@ private:
   std::uint32_t count_ = 0;
   std::set<std::uint32_t> locked_;
   bool flocked_ = false;
+  const LockWait* wait_ = nullptr;
+  bool lockless_ = false;
+  std::uint32_t stamp_ = 0;
+  std::uint64_t stamp_state_ = 0;
+  // The walk's records: [win_first_, win_first_ + win_n_) laid end to end.
+  std::string win_;
+  std::uint32_t win_first_ = 0, win_n_ = 0;
+  std::uint32_t per_run_ = 1;  // records a walk in record order reads at a time
 };
 
 }  // namespace tavlex::store

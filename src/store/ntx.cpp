@@ -49,14 +49,18 @@
 // branch page or in a leaf. A free page keeps the next free page in the child
 // field of item 0. We always write the offset table in slot order; readers go
 // through it, since other writers rotate it.
+//
+// A page this engine frees holds no keys, the next free page in the child field
+// of item 0 and, 8 bytes into item 0's slot, the 12-byte mark "TVLX-FREEPG"
+// followed by 0x01. Only pages with that mark are taken from the free list;
+// pages freed by other clients stay where they are.
 #include "store/ntx.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -65,12 +69,20 @@ namespace tavlex::store {
 namespace {
 
 constexpr std::uint32_t kPage = 1024;
-constexpr std::size_t kMaxDepth = 32;       // a legal tree in a 4 GB file is far shallower
-constexpr std::size_t kCacheLimit = 1024;   // pages kept between operations (1 MB of index)
+constexpr std::size_t kMaxDepth = 32;                // a legal tree in a 4 GB file is far shallower
+constexpr std::size_t kMinCachedPages = 1024;        // decoded pages kept between operations, at least
+constexpr std::size_t kMaxCachedPages = 32768;       // and at most (the whole of a 32 MB index)
+constexpr std::uint64_t kWholeLimit = 16ULL << 20;   // a walk reads an index up to this size in one go
+constexpr std::uint64_t kWholeAlways = 64ULL << 10;  // any operation reads an index this small in one go
+constexpr std::uint32_t kVirtualBase = 0xF0000000u;  // names of pages made in this write cycle
+constexpr std::uint64_t kReadAhead = 16;             // pages a walk over a large index reads at a time
 constexpr std::uint16_t kTypeClipper = 0x0006;
 constexpr std::uint16_t kTypeLargeFile = 0x0200;
 constexpr std::uint16_t kTypeCompound = 0x8000;
 constexpr std::size_t kExprLen = 256;
+constexpr unsigned char kFreeMark[12] = {'T', 'V', 'L', 'X', '-', 'F', 'R', 'E', 'E', 'P', 'G', 0x01};
+
+bool is_virtual(std::uint32_t off) { return off >= kVirtualBase; }
 
 std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const unsigned char* p) {
@@ -99,9 +111,7 @@ int harbour_max_keys(int key_len) {
   return max_keys;
 }
 
-bool type_word_ok(std::uint16_t type) {
-  return (type & ~0x87FF) == 0 && ((type & 6) == 6 || type == 3);
-}
+bool type_word_ok(std::uint16_t type) { return (type & ~0x87FF) == 0 && ((type & 6) == 6 || type == 3); }
 
 struct Item {
   std::uint32_t child = 0;
@@ -114,7 +124,6 @@ struct Page {
   std::vector<Item> items;
   std::uint32_t right = 0;
   bool leaf = true;
-  bool freed = false;
 
   std::size_t n() const { return items.size(); }
   std::uint32_t child(std::size_t i) const { return i < items.size() ? items[i].child : right; }
@@ -126,13 +135,16 @@ struct Page {
   }
 };
 
-struct Header {
-  std::uint16_t type = 0;
-  std::uint16_t version = 0;
-  std::uint32_t root = 0;
-  std::uint32_t free = 0;
-  friend bool operator==(const Header&, const Header&) = default;
-};
+using Header = NtxToken;
+
+Header parse_header(const unsigned char* b) { return Header{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)}; }
+
+void header_bytes(const Header& h, unsigned char* b) {
+  put16(b, h.type);
+  put16(b + 2, h.version);
+  put32(b + 4, h.root);
+  put32(b + 8, h.free);
+}
 
 // One level of a position in the tree: a page and a slot. In the page that
 // holds the current entry the slot is that entry; above it the slot is the
@@ -142,6 +154,11 @@ struct Frame {
   int slot;
 };
 using Path = std::vector<Frame>;
+
+// Raised inside an operation that may not read the file: the page it needs is
+// not cached, so the operation runs again under the index lock.
+constexpr ErrorCode kMissCode = ErrorCode::Io;
+const char* const kMissMessage = "(page not cached)";
 
 }  // namespace
 
@@ -154,46 +171,52 @@ struct NtxIndex::Impl {
   int max_keys = 0;
   std::size_t half = 0;
   std::size_t item_size = 0;
+  const LockWait* wait = &default_lock_wait();
+  bool lockless = false;
 
   Header hdr;
   bool hdr_valid = false;
-  std::uint64_t file_size = 0;  // as seen under the current lock
-  std::uint64_t alloc_end = 0;  // next page appended by this write cycle
+  std::uint64_t file_size = 0;       // as seen under the current header
+  std::vector<unsigned char> image;  // the whole file, when `whole`
+  bool whole = false;
+  std::vector<unsigned char> ahead;  // pages read ahead by a walk, from ahead_off
+  std::uint64_t ahead_off = 0;
   std::unordered_map<std::uint32_t, Page> cache;
+  std::size_t cache_limit = kMinCachedPages;
+  bool no_io = false;    // the current operation runs without the lock
+  bool missed = false;   // ... and needed a page that is not cached
+  bool walking = false;  // the current operation walks many entries
+
+  // The write cycle: changed copies of live pages (by their offset) and new
+  // pages (by virtual names), pages dropped from the tree, each page's parent.
+  bool writing = false;
   std::unordered_map<std::uint32_t, Page> dirty;
-  bool header_dirty = false;
+  std::vector<std::uint32_t> released;
+  std::unordered_map<std::uint32_t, std::uint32_t> parent_of;
+  std::uint32_t next_virtual = kVirtualBase;
+
   // The position of the entry last returned by a read, kept while the header
-  // shows no writer since (refresh and write_op drop it): next/prev from that
-  // entry step from here instead of searching from the root.
+  // shows no writer since: next/prev/scan from that entry step from here
+  // instead of searching from the root.
   Path cursor;
   std::optional<NtxEntry> cursor_at;
-
-  Result<std::optional<NtxEntry>> here_and_remember(const Path& path) {
-    auto e = here(path);
-    if (e && *e) {
-      cursor = path;
-      cursor_at = **e;
-    } else {
-      cursor_at.reset();
-    }
-    return e;
-  }
-
-  // Positions on `at`: from the cursor when it is there, else by a search.
-  Status find_from(Path& path, const NtxEntry& at, bool& found) {
-    if (cursor_at && cursor_at->recno == at.recno && cursor_at->key == at.key) {
-      path = cursor;
-      found = true;
-      return {};
-    }
-    return find_exact(path, at, found);
-  }
 
   Error damaged(const std::string& what) const {
     return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
   }
+  static bool is_miss(const Error& e) { return e.code == kMissCode && e.message == kMissMessage; }
 
   bool valid_off(std::uint64_t off) const { return off >= kPage && off % kPage == 0 && off + kPage <= file_size; }
+  std::uint64_t walk_limit() const { return file_size / kPage * static_cast<std::uint64_t>(max_keys + 1) + 1; }
+
+  void drop_cache() {
+    cache.clear();
+    ahead.clear();
+    image.clear();
+    image.shrink_to_fit();
+    whole = false;
+    cursor_at.reset();
+  }
 
   // --- header and locks ---------------------------------------------------
 
@@ -215,100 +238,73 @@ struct NtxIndex::Impl {
     unsigned char b[12] = {};
     auto got = file.read_some_at(0, b, sizeof b);
     if (!got) return got.error();
-    const Header h{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)};
+    const Header h = parse_header(b);
     const bool same = hdr_valid && *got == sizeof b && h == hdr;
     if (!same) {
       hdr_valid = false;
+      drop_cache();
+    } else if (cache.size() > cache_limit) {
       cache.clear();
-      cursor_at.reset();
     }
     if (!same || need_size) {
       auto size = file.size();
       if (!size) return size.error();
+      if (*size < file_size && whole) drop_cache();
       file_size = *size;
+      cache_limit = std::clamp<std::size_t>(file_size / kPage + 16, kMinCachedPages, kMaxCachedPages);
     }
     if (file_size < kPage || *got < sizeof b) return damaged("file shorter than its header");
-    if (!same) {
+    if (!same)
       if (auto s = check_header(h); !s) return s;
-    } else if (cache.size() > kCacheLimit) {
-      cache.clear();
-    }
     hdr = h;
     hdr_valid = true;
     return {};
   }
 
   class Lock {
-  public:
-    Lock(Impl& im) : im_(im) {}
+   public:
+    explicit Lock(Impl& im) : im_(im) {}
     ~Lock() {
       if (held_) im_.file.unlock(kLockBase, 1);
     }
     Status take(LockKind kind) {
-      if (auto s = im_.file.lock(kLockBase, 1, kind); !s) return s;
+      if (auto s = im_.file.lock(kLockBase, 1, kind, *im_.wait); !s) return s;
       held_ = true;
       return im_.refresh(kind == LockKind::Exclusive);
     }
 
-  private:
+   private:
     Impl& im_;
     bool held_ = false;
   };
 
+  // Runs a reading operation: without the lock when the header is unchanged
+  // and every page it needs is cached, else under the shared lock.
   template <class F>
-  auto read_op(F f) -> decltype(f()) {
+  auto read_op(F f, bool walk = false) -> decltype(f()) {
+    walking = walk;
+    if (lockless && hdr_valid) {
+      unsigned char b[12];
+      auto got = file.read_some_at(0, b, sizeof b);
+      if (got && *got == sizeof b && parse_header(b) == hdr) {
+        no_io = true;
+        missed = false;
+        auto r = f();
+        no_io = false;
+        if (!missed) {
+          walking = false;
+          return r;
+        }
+      }
+    }
     Lock lock(*this);
-    if (auto s = lock.take(LockKind::Shared); !s) return s.error();
-    return f();
-  }
-
-  template <class F>
-  Status write_op(F f) {
-    Lock lock(*this);
-    if (auto s = lock.take(LockKind::Exclusive); !s) return s;
-    alloc_end = (file_size + kPage - 1) / kPage * kPage;
-    cursor_at.reset();  // the tree is about to change under it
-    dirty.clear();
-    header_dirty = false;
-    Status s = f();
-    if (s) s = commit();
-    if (s) file_size = std::max(file_size, alloc_end);  // pages appended by this cycle
-    if (!s) {
-      dirty.clear();
-      cache.clear();
-      hdr_valid = false;
+    if (auto s = lock.take(LockKind::Shared); !s) {
+      walking = false;
+      return s.error();
     }
-    return s;
-  }
-
-  // Writes the changed pages, then bumps the version in header bytes 0-11.
-  Status commit() {
-    if (dirty.empty() && !header_dirty) return {};
-    std::vector<std::uint32_t> offs;
-    offs.reserve(dirty.size());
-    for (const auto& [off, page] : dirty) offs.push_back(off);
-    std::sort(offs.begin(), offs.end());
-    unsigned char buf[kPage];
-    for (std::uint32_t off : offs) {
-      encode(dirty[off], buf);
-      if (auto s = file.write_at(off, buf, kPage); !s) return s;
-    }
-    hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
-    unsigned char h[12];
-    put16(h, hdr.type);
-    put16(h + 2, hdr.version);
-    put32(h + 4, hdr.root);
-    put32(h + 8, hdr.free);
-    if (auto s = file.write_at(0, h, sizeof h); !s) return s;
-    for (std::uint32_t off : offs) {
-      Page& p = dirty[off];
-      if (p.freed)
-        cache.erase(off);
-      else
-        cache[off] = std::move(p);
-    }
-    dirty.clear();
-    return {};
+    auto r = f();
+    walking = false;
+    return r;
   }
 
   // --- pages ----------------------------------------------------------------
@@ -327,6 +323,14 @@ struct NtxIndex::Impl {
     put32(buf + base + p.n() * item_size, p.right);
   }
 
+  void encode_free(std::uint32_t next, unsigned char* buf) const {
+    std::memset(buf, 0, kPage);
+    const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
+    for (int i = 0; i <= max_keys; ++i) put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
+    put32(buf + base, next);
+    std::memcpy(buf + base + 8, kFreeMark, sizeof kFreeMark);
+  }
+
   Result<Page> decode(const unsigned char* buf, std::uint32_t off) const {
     const std::string where = "page at " + std::to_string(off) + ": ";
     const std::size_t n = get16(buf);
@@ -338,7 +342,8 @@ struct NtxIndex::Impl {
     for (std::size_t i = 0; i <= n; ++i) {
       const std::size_t at = get16(buf + 2 + 2 * i);
       const std::size_t need = i < n ? item_size : 4;
-      if (at < 2 || at + need > kPage) return damaged(where + "item offset " + std::to_string(at) + " outside the page");
+      if (at < 2 || at + need > kPage)
+        return damaged(where + "item offset " + std::to_string(at) + " outside the page");
       const std::uint32_t child = get32(buf + at);
       if (child == 0)
         ++zero_children;
@@ -359,23 +364,67 @@ struct NtxIndex::Impl {
     return p;
   }
 
-  Result<Page> read_page(std::uint32_t off) const {
-    if (!valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
-    unsigned char buf[kPage];
-    if (auto s = file.read_at(off, buf, kPage); !s) return s.error();
-    return decode(buf, off);
+  // Reads the whole file into the image (one read).
+  Status read_whole() {
+    image.resize(file_size);
+    if (auto s = file.read_at(0, image.data(), image.size()); !s) {
+      image.clear();
+      return s;
+    }
+    whole = true;
+    return {};
+  }
+
+  Status raw_page(std::uint32_t off, unsigned char* buf) {
+    if (whole && off + kPage <= image.size()) {
+      std::memcpy(buf, image.data() + off, kPage);
+      return {};
+    }
+    if (no_io) {
+      missed = true;
+      return make_error(kMissCode, kMissMessage);
+    }
+    if (!whole && (file_size <= kWholeAlways || (walking && file_size <= kWholeLimit))) {
+      if (auto s = read_whole(); !s) return s;
+      std::memcpy(buf, image.data() + off, kPage);
+      return {};
+    }
+    if (off >= ahead_off && off + kPage <= ahead_off + ahead.size()) {
+      std::memcpy(buf, ahead.data() + (off - ahead_off), kPage);
+      return {};
+    }
+    if (walking && !writing) {
+      // A walk over a large index: the pages that follow are read with this
+      // one (a built index keeps its leaves in key order).
+      const std::uint64_t pages = std::min<std::uint64_t>(kReadAhead, (file_size - off) / kPage);
+      ahead.resize(static_cast<std::size_t>(pages) * kPage);
+      if (auto s = file.read_at(off, ahead.data(), ahead.size()); !s) {
+        ahead.clear();
+        return s;
+      }
+      ahead_off = off;
+      std::memcpy(buf, ahead.data(), kPage);
+      return {};
+    }
+    return file.read_at(off, buf, kPage);
   }
 
   Result<const Page*> page(std::uint32_t off) {
-    if (auto it = dirty.find(off); it != dirty.end()) return &it->second;
+    if (writing)
+      if (auto it = dirty.find(off); it != dirty.end()) return &it->second;
     if (auto it = cache.find(off); it != cache.end()) {
       if (!valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
       return &it->second;
     }
-    auto p = read_page(off);
+    if (is_virtual(off) || !valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
+    unsigned char buf[kPage];
+    if (auto s = raw_page(off, buf); !s) return s.error();
+    auto p = decode(buf, off);
     if (!p) return p.error();
     return &(cache[off] = std::move(*p));
   }
+
+  // --- the write cycle ---------------------------------------------------------
 
   // The page for changing in this write cycle.
   Result<Page*> mut(std::uint32_t off) {
@@ -385,54 +434,244 @@ struct NtxIndex::Impl {
     return &(dirty[off] = **p);
   }
 
-  Result<std::uint32_t> alloc() {
-    if (hdr.free == 0) {
-      if (alloc_end + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Io, "index " + filename + " is full");
-      const auto off = static_cast<std::uint32_t>(alloc_end);
-      alloc_end += kPage;
-      header_dirty = true;
-      return off;
-    }
-    const std::uint32_t off = hdr.free;
-    std::uint32_t next = 0;
-    if (auto it = dirty.find(off); it != dirty.end()) {
-      if (!it->second.freed) return damaged("free page " + std::to_string(off) + " is also in the tree");
-      next = it->second.right;
-    } else {
-      if (!valid_off(off)) return damaged("free page " + std::to_string(off) + " outside the file");
-      // Pages read in this cycle are tree pages (a page freed by another
-      // writer changed the header and emptied the cache).
-      if (cache.count(off)) return damaged("free page " + std::to_string(off) + " is also in the tree");
-      unsigned char buf[kPage];
-      if (auto s = file.read_at(off, buf, kPage); !s) return s.error();
-      const std::size_t at = get16(buf + 2);
-      if (at + 4 > kPage) return damaged("free page " + std::to_string(off) + " has a bad offset table");
-      next = get32(buf + at);
-      if (next != 0 && (next == off || !valid_off(next)))
-        return damaged("free page " + std::to_string(off) + " links to " + std::to_string(next));
-    }
-    hdr.free = next;
-    header_dirty = true;
-    cache.erase(off);
-    return off;
+  // A new page; it gets its place in the file when the cycle commits.
+  std::uint32_t alloc(Page page, std::uint32_t parent) {
+    const std::uint32_t v = next_virtual++;
+    dirty[v] = std::move(page);
+    parent_of[v] = parent;
+    return v;
   }
 
   void release(std::uint32_t off) {
-    Page p;
-    p.freed = true;
-    p.leaf = false;
-    p.right = hdr.free;  // an empty page's item 0 child: the free-list link
-    dirty[off] = std::move(p);
-    hdr.free = off;
-    header_dirty = true;
+    dirty.erase(off);
+    if (!is_virtual(off)) released.push_back(off);
+  }
+
+  template <class F>
+  Status write_op(F f) {
+    Lock lock(*this);
+    if (auto s = lock.take(LockKind::Exclusive); !s) return s;
+    cursor_at.reset();  // the tree is about to change under it
+    ahead.clear();
+    dirty.clear();
+    released.clear();
+    parent_of.clear();
+    next_virtual = kVirtualBase;
+    writing = true;
+    const Header before = hdr;
+    Status s = f();
+    if (s) s = commit(before);
+    writing = false;
+    dirty.clear();
+    released.clear();
+    parent_of.clear();
+    if (!s) {
+      hdr = before;
+      hdr_valid = false;
+      drop_cache();
+    }
+    return s;
+  }
+
+  // Takes up to `n` pages from the free list, each carrying this engine's
+  // mark; stops at the first page that does not. Returns the pages and the
+  // free list's new head.
+  Result<std::pair<std::vector<std::uint32_t>, std::uint32_t>> take_free(std::size_t n,
+                                                                         const std::set<std::uint32_t>& in_use) {
+    std::vector<std::uint32_t> got;
+    std::unordered_set<std::uint32_t> seen;
+    std::uint32_t head = hdr.free;
+    const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
+    while (got.size() < n && head != 0) {
+      if (!valid_off(head) || !seen.insert(head).second || in_use.count(head) || head == hdr.root) break;
+      unsigned char buf[kPage];
+      if (auto s = raw_page(head, buf); !s) return s.error();
+      if (get16(buf) != 0 || get16(buf + 2) != base || std::memcmp(buf + base + 8, kFreeMark, sizeof kFreeMark) != 0)
+        break;
+      const std::uint32_t next = get32(buf + base);
+      if (next != 0 && !valid_off(next)) break;
+      got.push_back(head);
+      head = next;
+    }
+    return std::make_pair(std::move(got), head);
+  }
+
+  // Writes `pages` (offset, 1024 bytes each, sorted by offset), one write per
+  // run of neighbouring pages; keeps the whole-file image in step.
+  Status write_pages(std::vector<std::pair<std::uint32_t, std::vector<unsigned char>>>& pages) {
+    std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<unsigned char> run;
+    std::size_t i = 0;
+    while (i < pages.size()) {
+      std::size_t j = i + 1;
+      while (j < pages.size() && pages[j].first == pages[j - 1].first + kPage) ++j;
+      run.clear();
+      for (std::size_t k = i; k < j; ++k) run.insert(run.end(), pages[k].second.begin(), pages[k].second.end());
+      if (auto s = file.write_at(pages[i].first, run.data(), run.size()); !s) return s;
+      if (whole) {
+        const std::size_t end = pages[i].first + run.size();
+        if (image.size() < end) image.resize(end);
+        std::memcpy(image.data() + pages[i].first, run.data(), run.size());
+      }
+      i = j;
+    }
+    return {};
+  }
+
+  Status write_header(const Header& h) {
+    unsigned char b[12];
+    header_bytes(h, b);
+    if (auto s = file.write_at(0, b, sizeof b); !s) return s;
+    if (whole && image.size() >= sizeof b) std::memcpy(image.data(), b, sizeof b);
+    return {};
+  }
+
+  // Copy on write: every live page changed in this cycle, and every ancestor
+  // of one, gets a new place; new pages get theirs; then the header switches
+  // to the new root and the old places are freed.
+  Status commit(const Header& before) {
+    if (dirty.empty() && released.empty()) return {};
+    // One page changed and nothing else (a key added to or taken from a leaf
+    // that has room): the header first, so that every cached copy is dropped,
+    // then the page in place, in one write that a kill cannot tear.
+    if (released.empty() && dirty.size() == 1 && !is_virtual(dirty.begin()->first) && hdr.root == before.root) {
+      auto& [off, p] = *dirty.begin();
+      std::vector<std::pair<std::uint32_t, std::vector<unsigned char>>> one;
+      one.emplace_back(off, std::vector<unsigned char>(kPage));
+      encode(p, one.back().second.data());
+      Header h = hdr;
+      h.version = static_cast<std::uint16_t>(hdr.version + 1);
+      if (auto s = write_header(h); !s) return s;
+      hdr = h;
+      if (auto s = write_pages(one); !s) return s;
+      cache[off] = std::move(p);
+      return {};
+    }
+    // The live pages to move: those changed and their ancestors. A page's
+    // parent is the changed page that now lists it; a page whose parent did
+    // not change is still where the path down to it found it.
+    std::unordered_map<std::uint32_t, std::uint32_t> listed_by;
+    for (const auto& [off, p] : dirty)
+      if (!p.leaf)
+        for (std::size_t i = 0; i <= p.n(); ++i) listed_by[p.child(i)] = off;
+    std::set<std::uint32_t> moved;
+    std::vector<std::uint32_t> work;
+    for (const auto& [off, p] : dirty)
+      if (!is_virtual(off)) work.push_back(off);
+    while (!work.empty()) {
+      const std::uint32_t r = work.back();
+      work.pop_back();
+      if (!moved.insert(r).second) continue;
+      if (r == hdr.root) continue;
+      std::uint32_t parent = 0;
+      if (auto up = listed_by.find(r); up != listed_by.end())
+        parent = up->second;
+      else if (auto was = parent_of.find(r); was != parent_of.end())
+        parent = was->second;
+      else
+        return damaged("lost the parent of page " + std::to_string(r));
+      auto pp = mut(parent);
+      if (!pp) return pp.error();
+      bool refers = false;
+      for (std::size_t i = 0; i <= (*pp)->n(); ++i) refers = refers || (*pp)->child(i) == r;
+      if (!refers) return damaged("page " + std::to_string(parent) + " lost its child " + std::to_string(r));
+      if (!is_virtual(parent)) work.push_back(parent);
+    }
+    std::vector<std::uint32_t> fresh;
+    for (const auto& [off, p] : dirty)
+      if (is_virtual(off)) fresh.push_back(off);
+    std::sort(fresh.begin(), fresh.end());
+
+    // Places: marked pages from the free list first, then the end of the file.
+    const std::size_t needed = moved.size() + fresh.size();
+    std::set<std::uint32_t> in_use(moved.begin(), moved.end());
+    for (std::uint32_t r : released) in_use.insert(r);
+    auto taken = take_free(needed, in_use);
+    if (!taken) return taken.error();
+    auto& [from_free, free_head] = *taken;
+    std::uint64_t end = (file_size + kPage - 1) / kPage * kPage;
+    std::unordered_map<std::uint32_t, std::uint32_t> place;
+    std::size_t next_free = 0;
+    auto next_place = [&]() -> Result<std::uint32_t> {
+      if (next_free < from_free.size()) return from_free[next_free++];
+      if (end + kPage > kVirtualBase) return make_error(ErrorCode::Io, "index " + filename + " is full");
+      const auto off = static_cast<std::uint32_t>(end);
+      end += kPage;
+      return off;
+    };
+    for (std::uint32_t r : moved) {
+      auto p = next_place();
+      if (!p) return p.error();
+      place[r] = *p;
+    }
+    for (std::uint32_t v : fresh) {
+      auto p = next_place();
+      if (!p) return p.error();
+      place[v] = *p;
+    }
+    auto where = [&](std::uint32_t off) {
+      auto it = place.find(off);
+      return it == place.end() ? off : it->second;
+    };
+    std::vector<std::pair<std::uint32_t, std::vector<unsigned char>>> out;
+    std::vector<std::pair<std::uint32_t, Page>> now_cached;
+    for (auto& [off, p] : dirty) {
+      for (auto& it : p.items) it.child = where(it.child);
+      p.right = where(p.right);
+      const std::uint32_t at = where(off);
+      if (is_virtual(at)) return damaged("a page was left without a place");
+      std::vector<unsigned char> bytes(kPage);
+      encode(p, bytes.data());
+      out.emplace_back(at, std::move(bytes));
+      now_cached.emplace_back(at, std::move(p));
+    }
+    const std::uint32_t new_root = where(hdr.root);
+    if (is_virtual(new_root)) return damaged("the new root has no place");
+
+    Header h = hdr;
+    h.version = static_cast<std::uint16_t>(hdr.version + 1);
+    // 1. Take the pages off the free list before anything is written to them.
+    if (!from_free.empty()) {
+      Header detach{h.type, h.version, hdr.root, free_head};
+      if (auto s = write_header(detach); !s) return s;
+      hdr.free = free_head;
+    }
+    // 2. The new pages, where the old tree does not look.
+    if (auto s = write_pages(out); !s) return s;
+    file_size = std::max<std::uint64_t>(file_size, end);
+    // 3. The switch.
+    h.root = new_root;
+    h.free = free_head;
+    if (auto s = write_header(h); !s) return s;
+    hdr = h;
+    for (auto& [off, p] : now_cached) cache[off] = std::move(p);
+    // 4. The old places become free pages.
+    std::vector<std::uint32_t> freed(moved.begin(), moved.end());
+    freed.insert(freed.end(), released.begin(), released.end());
+    for (std::uint32_t f : freed) cache.erase(f);
+    if (!freed.empty()) {
+      std::sort(freed.begin(), freed.end());
+      std::vector<std::pair<std::uint32_t, std::vector<unsigned char>>> frees;
+      for (std::size_t i = 0; i < freed.size(); ++i) {
+        std::vector<unsigned char> bytes(kPage);
+        encode_free(i + 1 < freed.size() ? freed[i + 1] : free_head, bytes.data());
+        frees.emplace_back(freed[i], std::move(bytes));
+      }
+      if (auto s = write_pages(frees); !s) return s;
+      h.free = freed.front();
+      if (auto s = write_header(h); !s) return s;
+      hdr = h;
+    }
+    return {};
   }
 
   // --- positions --------------------------------------------------------------
 
-  Status push(Path& path, std::uint32_t off, int slot) const {
+  Status push(Path& path, std::uint32_t off, int slot) {
     if (path.size() >= kMaxDepth) return damaged("tree deeper than " + std::to_string(kMaxDepth) + " pages");
     for (const Frame& f : path)
       if (f.off == off) return damaged("page " + std::to_string(off) + " is its own descendant");
+    if (writing && !path.empty()) parent_of[off] = path.back().off;
     path.push_back({off, slot});
     return {};
   }
@@ -541,7 +780,7 @@ struct NtxIndex::Impl {
   Status find_exact(Path& path, const NtxEntry& e, bool& found) {
     found = false;
     if (auto s = seek(path, e.key); !s) return s;
-    const std::uint64_t limit = file_size / kPage * static_cast<std::uint64_t>(max_keys + 1);
+    const std::uint64_t limit = walk_limit();
     for (std::uint64_t steps = 0; !path.empty(); ++steps) {
       if (steps > limit) return damaged("more entries than the file can hold");
       auto cur_r = entry_at(path);
@@ -557,6 +796,16 @@ struct NtxIndex::Impl {
     return {};
   }
 
+  // Positions on `at`: from the cursor when it is there, else by a search.
+  Status find_from(Path& path, const NtxEntry& at, bool& found) {
+    if (cursor_at && cursor_at->recno == at.recno && cursor_at->key == at.key) {
+      path = cursor;
+      found = true;
+      return {};
+    }
+    return find_exact(path, at, found);
+  }
+
   Result<std::optional<NtxEntry>> here(const Path& path) {
     if (path.empty()) return std::optional<NtxEntry>{};
     auto e = entry_at(path);
@@ -564,11 +813,65 @@ struct NtxIndex::Impl {
     return std::optional<NtxEntry>{std::move(*e)};
   }
 
+  Result<std::optional<NtxEntry>> here_and_remember(const Path& path) {
+    auto e = here(path);
+    if (e && *e) {
+      cursor = path;
+      cursor_at = **e;
+    } else {
+      cursor_at.reset();
+    }
+    return e;
+  }
+
   Status check_key(const NtxEntry& e) const {
     if (e.key.size() != static_cast<std::size_t>(key_len))
       return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for index " + filename +
                                                 " with key length " + std::to_string(key_len));
     return {};
+  }
+
+  Result<NtxScan> scan(const NtxEntry* from, bool forward, std::size_t max) {
+    NtxScan out;
+    Path path;
+    if (!from) {
+      if (auto s = descend_edge(path, hdr.root, forward); !s) return s.error();
+    } else {
+      bool found = false;
+      if (auto s = find_from(path, *from, found); !s) return s.error();
+      if (forward) {
+        if (found)
+          if (auto s = step_next(path); !s) return s.error();
+      } else {
+        if (auto s = step_prev(path); !s) return s.error();
+      }
+    }
+    const std::uint64_t limit = walk_limit();
+    Path last;
+    for (std::uint64_t steps = 0; !path.empty() && out.entries.size() < max; ++steps) {
+      if (steps > limit) return damaged("a walk visits more entries than the file can hold");
+      auto e = entry_at(path);
+      if (!e) return e.error();
+      out.entries.push_back(std::move(*e));
+      last = path;
+      if (out.entries.size() == max) break;
+      if (auto s = forward ? step_next(path) : step_prev(path); !s) return s.error();
+    }
+    if (out.entries.size() < max) {
+      out.end = true;
+    } else {
+      // One step further tells whether the order ends here.
+      Path probe = last;
+      if (auto s = forward ? step_next(probe) : step_prev(probe); !s) return s.error();
+      out.end = probe.empty();
+    }
+    if (!out.entries.empty()) {
+      cursor = last;
+      cursor_at = out.entries.back();
+    } else {
+      cursor_at.reset();
+    }
+    return out;
   }
 
   // --- changes ------------------------------------------------------------
@@ -596,26 +899,25 @@ struct NtxIndex::Impl {
       p->items.resize(mid);
       p->right = median.child;
       median.child = path[level].off;
-      auto roff = alloc();
-      if (!roff) return roff.error();
-      dirty[*roff] = std::move(right);
       if (level == 0) {
-        Page root;
-        root.leaf = false;
-        root.items.push_back(std::move(median));
-        root.right = *roff;
-        auto noff = alloc();
-        if (!noff) return noff.error();
-        dirty[*noff] = std::move(root);
-        hdr.root = *noff;
-        header_dirty = true;
+        const std::uint32_t roff = alloc(std::move(right), 0);
+        Page top;
+        top.leaf = false;
+        top.items.push_back(std::move(median));
+        top.right = roff;
+        const std::uint32_t noff = alloc(std::move(top), 0);
+        parent_of[roff] = noff;
+        parent_of[path[0].off] = noff;
+        hdr.root = noff;
       } else {
-        auto parent = mut(path[level - 1].off);
+        const std::uint32_t parent_off = path[level - 1].off;
+        const std::uint32_t roff = alloc(std::move(right), parent_off);
+        auto parent = mut(parent_off);
         if (!parent) return parent.error();
         const auto j = static_cast<std::size_t>(path[level - 1].slot);
         if (j > (*parent)->n()) return damaged("position outside its page");
         (*parent)->items.insert((*parent)->items.begin() + static_cast<std::ptrdiff_t>(j), std::move(median));
-        (*parent)->set_child(j + 1, *roff);
+        (*parent)->set_child(j + 1, roff);
       }
     }
     return {};
@@ -655,7 +957,6 @@ struct NtxIndex::Impl {
     if (!(*root)->leaf && (*root)->n() == 0) {
       const std::uint32_t old = hdr.root;
       hdr.root = (*root)->right;
-      header_dirty = true;
       release(old);
     }
     return {};
@@ -673,20 +974,25 @@ struct NtxIndex::Impl {
     if (!parent_r) return parent_r.error();
     Page* parent = *parent_r;
     const auto s = static_cast<std::size_t>(up.slot);
-    if (up.slot < 0 || s > parent->n() || parent->child(s) != off) return damaged("parent page " + std::to_string(up.off) + " lost its child");
+    if (up.slot < 0 || s > parent->n() || parent->child(s) != off)
+      return damaged("parent page " + std::to_string(up.off) + " lost its child");
     Page* left = nullptr;
     Page* right = nullptr;
     if ((s > 0 && parent->child(s - 1) == off) || (s < parent->n() && parent->child(s + 1) == off))
       return damaged("page " + std::to_string(off) + " is listed twice in its parent");
     if (s > 0) {
-      auto l = mut(parent->child(s - 1));
+      const std::uint32_t loff = parent->child(s - 1);
+      auto l = mut(loff);
       if (!l) return l.error();
       left = *l;
+      parent_of[loff] = up.off;
     }
     if (s < parent->n()) {
-      auto r = mut(parent->child(s + 1));
+      const std::uint32_t roff = parent->child(s + 1);
+      auto r = mut(roff);
       if (!r) return r.error();
       right = *r;
+      parent_of[roff] = up.off;
     }
     if ((left && left->leaf != p->leaf) || (right && right->leaf != p->leaf))
       return damaged("sibling pages at different depths under page " + std::to_string(up.off));
@@ -744,11 +1050,12 @@ struct NtxIndex::Impl {
   };
 
   Status walk(std::uint32_t off, int depth, Walk& w, const std::function<void(const NtxEntry&)>& each) {
-    if (depth >= static_cast<int>(kMaxDepth)) return damaged("tree deeper than " + std::to_string(kMaxDepth) + " pages");
+    if (depth >= static_cast<int>(kMaxDepth))
+      return damaged("tree deeper than " + std::to_string(kMaxDepth) + " pages");
     if (!w.seen.insert(off).second) return damaged("page " + std::to_string(off) + " is reached twice");
-    auto pr = read_page(off);
+    auto pr = page(off);
     if (!pr) return pr.error();
-    const Page pg = std::move(*pr);
+    const Page& pg = **pr;
     if (pg.leaf) {
       if (w.leaf_depth < 0) w.leaf_depth = depth;
       if (w.leaf_depth != depth) return damaged("leaves at different depths");
@@ -776,7 +1083,7 @@ struct NtxIndex::Impl {
       if (!valid_off(off)) return damaged("free page " + std::to_string(off) + " outside the file");
       if (!w.seen.insert(off).second) return damaged("free page " + std::to_string(off) + " is in use or listed twice");
       unsigned char buf[kPage];
-      if (auto s = file.read_at(off, buf, kPage); !s) return s;
+      if (auto s = raw_page(off, buf); !s) return s;
       const std::size_t at = get16(buf + 2);
       if (at + 4 > kPage) return damaged("free page " + std::to_string(off) + " has a bad offset table");
       off = get32(buf + at);
@@ -785,66 +1092,7 @@ struct NtxIndex::Impl {
   }
 };
 
-NtxIndex::NtxIndex() : impl_(std::make_unique<Impl>()) {}
-
-NtxIndex::~NtxIndex() {
-  if (impl_ && impl_->file.is_open()) impl_->file.unlock(kShareLockPos, 1);
-}
-
-Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpen mode) {
-  auto f = File::open(path);
-  if (!f) return f.error();
-  std::unique_ptr<NtxIndex> ix(new NtxIndex());
-  Impl& im = *ix->impl_;
-  im.file = std::move(*f);
-  im.filename = path;
-  if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
-    return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
-
-  // One hold of the index lock: the header words and the file size (as every
-  // operation reads them), then the whole header block.
-  Impl::Lock lock(im);
-  if (auto s = lock.take(LockKind::Shared); !s) return s.error();
-  unsigned char h[kPage];
-  auto got = im.file.read_some_at(0, h, kPage);
-  if (!got) return got.error();
-  if (*got < kPage) return im.damaged("file shorter than its 1024-byte header");
-
-  im.key_len = get16(h + 14);
-  im.key_dec = get16(h + 16);
-  im.max_keys = get16(h + 18);
-  im.item_size = get16(h + 12);
-  if (im.key_len < 1 || im.key_len > 256)
-    return im.damaged("key length " + std::to_string(im.key_len) + " outside 1..256");
-  if (im.item_size != static_cast<std::size_t>(im.key_len) + 8)
-    return im.damaged("item size " + std::to_string(im.item_size) + " is not the key length + 8");
-  if (im.max_keys < 2 || (im.max_keys + 1) * (im.key_len + 10) + 2 > static_cast<int>(kPage))
-    return im.damaged("MaxKeys " + std::to_string(im.max_keys) + " does not fit a page with key length " +
-                      std::to_string(im.key_len));
-  if (h[22] < 0x20) return im.damaged("no key expression");
-  if (h[280] != 0) return make_error(ErrorCode::Unsupported, "index " + path + " is descending");
-  const auto* expr = reinterpret_cast<const char*>(h + 22);
-  im.expression.assign(expr, strnlen(expr, kExprLen));
-  im.half = static_cast<std::size_t>(im.max_keys) / 2;
-  return ix;
-}
-
-Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
-                       std::vector<NtxEntry> entries) {
-  std::string keys;
-  std::vector<std::uint32_t> recnos;
-  keys.reserve(entries.size() * static_cast<std::size_t>(key_len > 0 ? key_len : 0));
-  recnos.reserve(entries.size());
-  for (const NtxEntry& e : entries) {
-    if (key_len >= 1 && e.key.size() != static_cast<std::size_t>(key_len))
-      return make_error(ErrorCode::Invalid, "key of " + std::to_string(e.key.size()) + " bytes for key length " +
-                                                std::to_string(key_len));
-    keys += e.key;
-    recnos.push_back(e.recno);
-  }
-  entries = {};
-  return build(path, key_expression, key_len, key_dec, keys, recnos);
-}
+// --- building ------------------------------------------------------------------------
 
 namespace {
 
@@ -883,8 +1131,8 @@ std::vector<std::uint32_t> sorted_order(const std::string& keys, std::size_t n, 
       for (std::size_t i = 1; i < j.n; ++i) {
         const std::uint32_t e = a[i];
         std::size_t m = i;
-        while (m > 0 && std::memcmp(k + a[m - 1] * key_len + j.depth, k + e * key_len + j.depth,
-                                    key_len - j.depth) > 0) {
+        while (m > 0 &&
+               std::memcmp(k + a[m - 1] * key_len + j.depth, k + e * key_len + j.depth, key_len - j.depth) > 0) {
           a[m] = a[m - 1];
           --m;
         }
@@ -915,72 +1163,34 @@ std::vector<std::uint32_t> sorted_order(const std::string& keys, std::size_t n, 
   return order;
 }
 
-}  // namespace
-
-Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
-                       const std::string& keys, const std::vector<std::uint32_t>& recnos) {
+Status check_build_args(int key_len, int key_dec, const std::string& key_expression, const std::string& keys,
+                        std::size_t n) {
   if (key_len < 1 || key_len > 256) return make_error(ErrorCode::Invalid, "key length outside 1..256");
   if (key_dec < 0 || key_dec >= key_len) return make_error(ErrorCode::Invalid, "key decimals outside the key");
   if (key_expression.empty() || key_expression.size() >= kExprLen ||
       static_cast<unsigned char>(key_expression[0]) < 0x20)
     return make_error(ErrorCode::Invalid, "key expression must be 1..255 characters");
+  if (keys.size() != n * static_cast<std::size_t>(key_len))
+    return make_error(ErrorCode::Invalid, std::to_string(keys.size()) + " key bytes for " + std::to_string(n) +
+                                              " keys of length " + std::to_string(key_len));
+  return {};
+}
+
+// Lays out a tree of the sorted entries bottom-up, level by level, in file
+// order from `first_off`: the leaves first, the root last. Each level's keys
+// are cut into pages of at most MaxKeys keys with one separator between
+// neighbours; the separators and the new pages make up the next level. `sink`
+// takes the pages in order, in batches.
+Result<std::uint32_t> lay_out_tree(const std::string& keys, const std::vector<std::uint32_t>& recnos, int key_len,
+                                   int max_keys, std::uint64_t first_off,
+                                   const std::function<Status(const std::vector<unsigned char>&)>& sink) {
   const auto klen = static_cast<std::size_t>(key_len);
-  if (keys.size() != recnos.size() * klen)
-    return make_error(ErrorCode::Invalid, std::to_string(keys.size()) + " key bytes for " +
-                                              std::to_string(recnos.size()) + " keys of length " +
-                                              std::to_string(key_len));
-
-  // The old file, if any, is held exclusively while the new one is written
-  // beside it and renamed over it, so that an interrupted build leaves the old
-  // index whole rather than a file of full length and half its pages.
-  File old;
-  if (file_exists(path)) {
-    auto o = File::open(path);
-    if (!o) return o.error();
-    old = std::move(*o);
-    if (!old.try_lock(kShareLockPos, 1, LockKind::Exclusive))
-      return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
-    if (auto s = old.lock(kLockBase, 1, LockKind::Exclusive); !s) return s;
-  }
-  const std::string temp = path + ".build" + std::to_string(::getpid());
-  auto f = File::create(temp, true);
-  if (!f) return f.error();
-  File file = std::move(*f);
-  struct Cleanup {
-    File& old;
-    const std::string& temp;
-    bool renamed = false;
-    ~Cleanup() {
-      if (!renamed) (void)erase_file(temp);
-      if (old.is_open()) {
-        old.unlock(kLockBase, 1);
-        old.unlock(kShareLockPos, 1);
-      }
-    }
-  } cleanup{old, temp};
-
-  std::vector<std::uint32_t> order = sorted_order(keys, recnos.size(), klen);
-
-  const int max_keys = harbour_max_keys(key_len);
-  const std::size_t item_size = static_cast<std::size_t>(key_len) + 8;
+  const std::size_t item_size = klen + 8;
   const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
-
-  // Pages go out bottom-up, level by level, in file order: the leaves first,
-  // the root last. Each level's keys are cut into pages of at most MaxKeys
-  // keys with one separator between neighbours; the separators and the new
-  // pages make up the next level.
   std::vector<unsigned char> out;
-  std::uint64_t next_off = kPage;
-  std::uint64_t flushed_to = kPage;
-  auto flush = [&]() -> Status {
-    if (out.empty()) return {};
-    if (auto s = file.write_at(flushed_to, out.data(), out.size()); !s) return s;
-    flushed_to += out.size();
-    out.clear();
-    return {};
-  };
+  std::uint64_t next_off = first_off;
   auto emit = [&](const std::uint32_t* sel, std::size_t n, const std::uint32_t* children) -> Result<std::uint32_t> {
-    if (next_off + kPage > 0xFFFFFFFFULL) return make_error(ErrorCode::Invalid, "too many entries for one index");
+    if (next_off + kPage > kVirtualBase) return make_error(ErrorCode::Invalid, "too many entries for one index");
     const std::size_t at = out.size();
     out.resize(at + kPage, 0);
     unsigned char* buf = out.data() + at;
@@ -995,12 +1205,14 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     put32(buf + base + n * item_size, children ? children[n] : 0);
     const auto off = static_cast<std::uint32_t>(next_off);
     next_off += kPage;
-    if (out.size() >= 256 * kPage)
-      if (auto s = flush(); !s) return s.error();
+    if (out.size() >= 256 * kPage) {
+      if (auto s = sink(out); !s) return s.error();
+      out.clear();
+    }
     return off;
   };
 
-  std::vector<std::uint32_t> level = std::move(order);
+  std::vector<std::uint32_t> level = sorted_order(keys, recnos.size(), klen);
   std::vector<std::uint32_t> children;  // empty at the leaf level
   std::uint32_t root = 0;
   for (;;) {
@@ -1029,14 +1241,141 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     level = std::move(up_keys);
     children = std::move(up_children);
   }
-  if (auto s = flush(); !s) return s;
+  if (!out.empty())
+    if (auto s = sink(out); !s) return s.error();
+  return root;
+}
+
+}  // namespace
+
+NtxIndex::NtxIndex() : impl_(std::make_unique<Impl>()) {}
+
+NtxIndex::~NtxIndex() {
+  if (impl_ && impl_->file.is_open()) impl_->file.unlock(kShareLockPos, 1);
+}
+
+Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpen mode, const NtxOptions& options) {
+  auto f = File::open(path);
+  if (!f) return f.error();
+  std::unique_ptr<NtxIndex> ix(new NtxIndex());
+  Impl& im = *ix->impl_;
+  im.file = std::move(*f);
+  im.filename = path;
+  if (options.wait) im.wait = options.wait;
+  im.lockless = options.lockless_reads;
+  if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
+    return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
+
+  // The header block (its key layout never changes once written), then the
+  // size; the header words are checked against the size, and read once more
+  // under the lock should they look wrong (a writer may be at them).
+  unsigned char h[kPage];
+  auto got = im.file.read_some_at(0, h, kPage);
+  if (!got) return got.error();
+  if (*got < kPage) return im.damaged("file shorter than its 1024-byte header");
+  auto size = im.file.size();
+  if (!size) return size.error();
+  im.file_size = *size;
+  im.cache_limit = std::clamp<std::size_t>(im.file_size / kPage + 16, kMinCachedPages, kMaxCachedPages);
+
+  im.key_len = get16(h + 14);
+  im.key_dec = get16(h + 16);
+  im.max_keys = get16(h + 18);
+  im.item_size = get16(h + 12);
+  if (im.key_len < 1 || im.key_len > 256)
+    return im.damaged("key length " + std::to_string(im.key_len) + " outside 1..256");
+  if (im.item_size != static_cast<std::size_t>(im.key_len) + 8)
+    return im.damaged("item size " + std::to_string(im.item_size) + " is not the key length + 8");
+  if (im.max_keys < 2 || (im.max_keys + 1) * (im.key_len + 10) + 2 > static_cast<int>(kPage))
+    return im.damaged("MaxKeys " + std::to_string(im.max_keys) + " does not fit a page with key length " +
+                      std::to_string(im.key_len));
+  if (h[22] < 0x20) return im.damaged("no key expression");
+  if (h[280] != 0) return make_error(ErrorCode::Unsupported, "index " + path + " is descending");
+  const auto* expr = reinterpret_cast<const char*>(h + 22);
+  im.expression.assign(expr, strnlen(expr, kExprLen));
+  im.half = static_cast<std::size_t>(im.max_keys) / 2;
+
+  const Header words = parse_header(h);
+  if (im.check_header(words)) {
+    im.hdr = words;
+    im.hdr_valid = true;
+  } else {
+    Impl::Lock lock(im);
+    if (auto s = lock.take(LockKind::Shared); !s) return s.error();
+  }
+  return ix;
+}
+
+Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
+                       std::vector<NtxEntry> entries) {
+  std::string keys;
+  std::vector<std::uint32_t> recnos;
+  keys.reserve(entries.size() * static_cast<std::size_t>(key_len > 0 ? key_len : 0));
+  recnos.reserve(entries.size());
+  for (const NtxEntry& e : entries) {
+    if (key_len >= 1 && e.key.size() != static_cast<std::size_t>(key_len))
+      return make_error(ErrorCode::Invalid,
+                        "key of " + std::to_string(e.key.size()) + " bytes for key length " + std::to_string(key_len));
+    keys += e.key;
+    recnos.push_back(e.recno);
+  }
+  entries = {};
+  return build(path, key_expression, key_len, key_dec, keys, recnos);
+}
+
+Status NtxIndex::build(const std::string& path, const std::string& key_expression, int key_len, int key_dec,
+                       const std::string& keys, const std::vector<std::uint32_t>& recnos) {
+  if (auto s = check_build_args(key_len, key_dec, key_expression, keys, recnos.size()); !s) return s;
+
+  // The old file, if any, is held exclusively while the new one is written
+  // beside it and renamed over it, so that an interrupted build leaves the old
+  // index whole rather than a file of full length and half its pages.
+  File old;
+  if (file_exists(path)) {
+    auto o = File::open(path);
+    if (!o) return o.error();
+    old = std::move(*o);
+    if (!old.try_lock(kShareLockPos, 1, LockKind::Exclusive))
+      return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
+    if (auto s = old.lock(kLockBase, 1, LockKind::Exclusive); !s) return s;
+  }
+  const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string temp;
+  auto f = File::create_scratch(dir_of(path), name + ".build", temp);
+  if (!f) return f.error();
+  File file = std::move(*f);
+  // Held while it is written, so that a clean-up by another process leaves it alone.
+  (void)file.try_lock(kShareLockPos, 1, LockKind::Exclusive);
+  file.match_mode(old.is_open() ? &old : nullptr);
+  struct Cleanup {
+    File& old;
+    const std::string& temp;
+    bool renamed = false;
+    ~Cleanup() {
+      if (!renamed) (void)erase_file(temp);
+      if (old.is_open()) {
+        old.unlock(kLockBase, 1);
+        old.unlock(kShareLockPos, 1);
+      }
+    }
+  } cleanup{old, temp};
+
+  const int max_keys = harbour_max_keys(key_len);
+  std::uint64_t written_to = kPage;
+  auto sink = [&](const std::vector<unsigned char>& bytes) -> Status {
+    if (auto s = file.write_at(written_to, bytes.data(), bytes.size()); !s) return s;
+    written_to += bytes.size();
+    return {};
+  };
+  auto root = lay_out_tree(keys, recnos, key_len, max_keys, kPage, sink);
+  if (!root) return root.error();
 
   unsigned char h[kPage] = {};
   put16(h, kTypeClipper);
   put16(h + 2, 1);
-  put32(h + 4, root);
+  put32(h + 4, *root);
   put32(h + 8, 0);
-  put16(h + 12, static_cast<std::uint32_t>(item_size));
+  put16(h + 12, static_cast<std::uint32_t>(key_len + 8));
   put16(h + 14, static_cast<std::uint32_t>(key_len));
   put16(h + 16, static_cast<std::uint32_t>(key_dec));
   put16(h + 18, static_cast<std::uint32_t>(max_keys));
@@ -1048,6 +1387,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   return {};
 }
 
+const std::string& NtxIndex::path() const { return impl_->filename; }
 const std::string& NtxIndex::key_expression() const { return impl_->expression; }
 int NtxIndex::key_len() const { return impl_->key_len; }
 int NtxIndex::key_dec() const { return impl_->key_dec; }
@@ -1105,6 +1445,14 @@ Result<std::optional<NtxEntry>> NtxIndex::prev(const NtxEntry& at) {
   });
 }
 
+Result<NtxScan> NtxIndex::scan(const NtxEntry* from, bool forward, std::size_t max) {
+  Impl& im = *impl_;
+  if (from)
+    if (auto s = im.check_key(*from); !s) return s.error();
+  if (max == 0) return NtxScan{};
+  return im.read_op([&]() -> Result<NtxScan> { return im.scan(from, forward, max); }, max > 64);
+}
+
 Status NtxIndex::insert(const NtxEntry& entry) {
   Impl& im = *impl_;
   if (auto s = im.check_key(entry); !s) return s;
@@ -1127,9 +1475,68 @@ Status NtxIndex::replace(const NtxEntry& old_entry, const NtxEntry& new_entry) {
   });
 }
 
+Status NtxIndex::apply(const std::vector<NtxEntry>& removals, const std::vector<NtxEntry>& insertions) {
+  Impl& im = *impl_;
+  for (const auto& e : removals)
+    if (auto s = im.check_key(e); !s) return s;
+  for (const auto& e : insertions)
+    if (auto s = im.check_key(e); !s) return s;
+  if (removals.empty() && insertions.empty()) return {};
+  return im.write_op([&]() -> Status {
+    for (const auto& e : removals)
+      if (auto s = im.remove(e); !s) return s;
+    for (const auto& e : insertions)
+      if (auto s = im.insert(e); !s) return s;
+    return {};
+  });
+}
+
+Status NtxIndex::rebuild_in_place(const std::string& keys, const std::vector<std::uint32_t>& recnos) {
+  Impl& im = *impl_;
+  if (auto s = check_build_args(im.key_len, im.key_dec, im.expression, keys, recnos.size()); !s) return s;
+  Impl::Lock lock(im);
+  if (auto s = lock.take(LockKind::Exclusive); !s) return s;
+  im.cursor_at.reset();
+  const std::uint64_t first = (im.file_size + kPage - 1) / kPage * kPage;
+  std::uint64_t written_to = first;
+  auto sink = [&](const std::vector<unsigned char>& bytes) -> Status {
+    if (auto s = im.file.write_at(written_to, bytes.data(), bytes.size()); !s) return s;
+    written_to += bytes.size();
+    return {};
+  };
+  auto root = lay_out_tree(keys, recnos, im.key_len, im.max_keys, first, sink);
+  if (!root) {
+    im.hdr_valid = false;
+    im.drop_cache();
+    return root.error();
+  }
+  Header h = im.hdr;
+  h.version = static_cast<std::uint16_t>(h.version + 1);
+  h.root = *root;
+  h.free = 0;
+  im.drop_cache();
+  if (auto s = im.write_header(h); !s) {
+    im.hdr_valid = false;
+    return s;
+  }
+  im.hdr = h;
+  im.file_size = written_to;
+  return {};
+}
+
+NtxToken NtxIndex::last_token() const { return impl_->hdr; }
+
+Result<NtxToken> NtxIndex::token() {
+  unsigned char b[12];
+  auto got = impl_->file.read_some_at(0, b, sizeof b);
+  if (!got) return got.error();
+  if (*got < sizeof b) return impl_->damaged("file shorter than its header");
+  return parse_header(b);
+}
+
 Status NtxIndex::verify(const std::function<void(const NtxEntry&)>& each) {
   Impl& im = *impl_;
-  return im.read_op([&]() -> Status { return im.verify(each); });
+  return im.read_op([&]() -> Status { return im.verify(each); }, true);
 }
 
 Status NtxIndex::sync() { return impl_->file.sync(); }

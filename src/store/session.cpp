@@ -1,7 +1,11 @@
 #include "store/session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <limits>
+#include <unordered_map>
 
 #include "store/dbf.h"
 #include "store/key_expr.h"
@@ -13,20 +17,62 @@ namespace tavlex::store {
 
 namespace {
 constexpr int kAreas = 250;
-constexpr std::uint32_t kChunk = 1024;  // records read at a time by whole-table passes
+constexpr std::uint32_t kChunk = 1024;    // records read at a time by whole-table passes
+constexpr std::size_t kFirstBlock = 64;   // entries of an order read by a walk's first step,
+constexpr std::size_t kLastBlock = 4096;  // four times as many by each next one, up to this
+
+std::string file_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 }  // namespace
 
 struct Session::Impl {
-  std::vector<WorkArea> areas = std::vector<WorkArea>(kAreas + 1);  // [0] unused
+  // Work areas are made when first selected; [0] is unused.
+  std::vector<std::unique_ptr<WorkArea>> areas = std::vector<std::unique_ptr<WorkArea>>(kAreas + 1);
+  WorkArea& at(int i) {
+    auto& p = areas[static_cast<std::size_t>(i)];
+    if (!p) p = std::make_unique<WorkArea>();
+    return *p;
+  }
+  WorkArea* cur = nullptr;  // the current area, made
+  WorkArea& current_area() {
+    if (!cur) cur = &at(current);
+    return *cur;
+  }
+  bool in_use(int i) const {
+    const auto& p = areas[static_cast<std::size_t>(i)];
+    return p && p->used();
+  }
   int current = 1;
   bool hide_deleted = true;
   bool neterr = false;
   Error last_error{ErrorCode::Io, ""};
+  LockWait wait;
+  std::unordered_map<std::string, bool> local_dirs;  // directory -> lock-free reads allowed
+  std::vector<std::string> trouble;
+  std::string keybuf;
+  std::string walkbuf;
 
   void error(const Error& e) { last_error = e; }
   bool check(const Status& s) {
     if (!s) last_error = s.error();
     return s.ok();
+  }
+
+  bool lockless(const std::string& path) {
+    const std::string dir = dir_of(path);
+    auto it = local_dirs.find(dir);
+    if (it != local_dirs.end()) return it->second;
+    const bool local = fs_kind(dir) == FsKind::Local;
+    local_dirs.emplace(dir, local);
+    return local;
+  }
+
+  void note_trouble(const std::string& line) {
+    if (trouble.size() < 100 && std::find(trouble.begin(), trouble.end(), line) == trouble.end())
+      trouble.push_back(line);
+    last_error = make_error(ErrorCode::Damaged, line);
   }
 
   // --- the record buffer ------------------------------------------------------
@@ -51,10 +97,18 @@ struct Session::Impl {
         }
         if (!s && result) result = s;
       }
-      a.orig = a.rec;
-      a.appended = false;
+      if (!result) {
+        // The keys could not follow: put the record back as its keys have it.
+        (void)a.dbf->write_record(a.recno, a.orig);
+      } else {
+        a.orig = a.rec;
+        a.appended = false;
+      }
     }
-    if (!result) last_error = result.error();
+    if (!result) {
+      a.rec = a.orig;
+      last_error = result.error();
+    }
     return result;
   }
 
@@ -66,19 +120,46 @@ struct Session::Impl {
     a.dirty = a.appended = false;
     a.eof = true;
     a.found = false;
+    a.at.reset();
   }
 
-  // Reads record n into the buffer; eof when it is not there.
+  void loaded(WorkArea& a, std::uint32_t n) {
+    a.rec = a.orig;  // reuses the buffer
+    a.recno = n;
+    a.dirty = a.appended = false;
+    a.eof = false;
+  }
+
+  // Reads the current record again (after taking its lock), keeping the
+  // area's place in its order.
+  bool reload(WorkArea& a) {
+    auto at = a.at;
+    const bool ok = load(a, a.recno);
+    if (ok) a.at = at;
+    return ok;
+  }
+
+  // Reads record n into the buffer afresh; eof when it is not there.
   bool load(WorkArea& a, std::uint32_t n) {
     if (auto s = a.dbf->read_record(n, a.orig); !s) {
       if (s.error().code != ErrorCode::NotFound) last_error = s.error();
       set_eof(a);
       return false;
     }
-    a.rec = a.orig;  // reuses the buffer
-    a.recno = n;
-    a.dirty = a.appended = false;
-    a.eof = false;
+    loaded(a, n);
+    a.at.reset();
+    return true;
+  }
+
+  // Reads record n as the walk read it; false (the area untouched) when the
+  // record does not exist.
+  bool load_walk(WorkArea& a, std::uint32_t n, int dir = +1) {
+    if (auto s = a.dbf->read_walk(n, walkbuf, dir); !s) {
+      if (s.error().code != ErrorCode::NotFound) last_error = s.error();
+      return false;
+    }
+    a.orig.swap(walkbuf);
+    loaded(a, n);
     return true;
   }
 
@@ -90,7 +171,10 @@ struct Session::Impl {
   bool settle_natural(WorkArea& a, std::int64_t n, int dir) {
     const auto count = static_cast<std::int64_t>(a.dbf->cached_count());
     for (; n >= 1 && n <= count; n += dir)
-      if (load(a, static_cast<std::uint32_t>(n)) && visible(a)) return true;
+      if (load_walk(a, static_cast<std::uint32_t>(n), dir) && visible(a)) {
+        a.at.reset();
+        return true;
+      }
     return false;
   }
 
@@ -104,25 +188,163 @@ struct Session::Impl {
     return std::move(r).value();
   }
 
-  // From entry e on in direction dir, the first entry whose record is visible;
-  // the record is loaded. None when the order runs out.
-  std::optional<NtxEntry> settle_index(WorkArea& a, Order& o, std::optional<NtxEntry> e, int dir) {
-    while (e) {
-      if (load(a, e->recno) && visible(a)) return e;
-      e = take(dir > 0 ? o.ntx->next(*e) : o.ntx->prev(*e));
+  // The next entry of the walk in its direction, reading a block when the
+  // entries read ahead are used up.
+  std::optional<NtxEntry> next_entry(WorkArea& a, Order& o) {
+    OrderWalk& w = a.walk;
+    if (w.next < w.ahead.size()) return w.last_taken = w.ahead[w.next++];
+    if (w.end) {
+      // The order ended with the last block; entries another workstation has
+      // added beyond it since are taken too.
+      auto token = o.ntx->token();
+      if (!token || !w.seen || *token == *w.seen || !w.last_taken) return std::nullopt;
     }
-    return std::nullopt;
+    const std::size_t want = w.block == 0 ? kFirstBlock : w.block;
+    auto scanned = o.ntx->scan(w.last_taken ? &*w.last_taken : nullptr, w.dir > 0, want);
+    if (!scanned) {
+      last_error = scanned.error();
+      if (scanned.error().code == ErrorCode::Damaged) note_trouble(scanned.error().message);
+      w.end = true;
+      return std::nullopt;
+    }
+    w.block = std::min(want * 4, kLastBlock);
+    const NtxToken token = o.ntx->last_token();
+    if (w.seen && !(*w.seen == token) && !w.changed) {
+      // The order changed while the walk ran: from now on a record met again
+      // (its key moved ahead of the walk) is passed over.
+      w.changed = true;
+      w.visited_set.insert(w.visited.begin(), w.visited.end());
+    }
+    w.seen = token;
+    w.ahead = std::move(scanned->entries);
+    w.next = 0;
+    w.end = scanned->end;
+    std::vector<std::uint32_t> recnos;
+    recnos.reserve(w.ahead.size());
+    for (const auto& e : w.ahead) recnos.push_back(e.recno);
+    if (auto s = a.dbf->prefetch(recnos); !s) last_error = s.error();
+    if (w.ahead.empty()) return std::nullopt;
+    return w.last_taken = w.ahead[w.next++];
   }
 
-  NtxEntry current_entry(WorkArea& a, Order& o) { return {o.expr.eval(a.orig, a.recno), a.recno}; }
+  // Whether the record just loaded gives entry e's key. One another
+  // workstation is changing (it holds the lock) may be ahead of its entry. One
+  // that is not, and whose entry the index still holds, is index trouble.
+  bool agrees(WorkArea& a, Order& o, const NtxEntry& e) {
+    if (key_is(o, a.orig, a.recno, e.key)) return true;
+    std::string fresh;
+    if (out_of_step(a, o, e, &fresh)) {
+      note_trouble("index " + file_name(o.path) + " is out of step with " + file_name(a.dbf->path()) + " at record " +
+                   std::to_string(e.recno));
+    } else if (!fresh.empty()) {
+      a.orig = fresh;
+      a.rec = std::move(fresh);
+    }
+    return false;
+  }
+
+  bool key_is(Order& o, std::string_view rec, std::uint32_t recno, const std::string& key) {
+    keybuf.resize(static_cast<std::size_t>(o.expr.key_len()));
+    o.expr.eval_into(rec, recno, keybuf.data());
+    return keybuf == key;
+  }
+
+  // Whether entry e, whose record as read gave another key, is really out of
+  // step: no workstation is changing the record, the record read afresh still
+  // gives another key, and the index still holds the entry. `fresh` gets the
+  // record as read afresh.
+  bool out_of_step(WorkArea& a, Order& o, const NtxEntry& e, std::string* fresh) {
+    if (a.dbf->locked_elsewhere(e.recno)) return false;
+    std::string rec;
+    if (!a.dbf->read_record(e.recno, rec)) return false;
+    const bool differs = !key_is(o, rec, e.recno, e.key);
+    if (fresh) *fresh = std::move(rec);
+    if (!differs) return false;
+    auto still = o.ntx->seek(e.key);
+    std::optional<NtxEntry> cur = still && *still ? std::optional<NtxEntry>(**still) : std::nullopt;
+    for (int guard = 0; cur && cur->key == e.key && guard < 100000; ++guard) {
+      if (cur->recno == e.recno) return true;
+      cur = take(o.ntx->next(*cur));
+    }
+    return false;
+  }
+
+  bool already_visited(const WorkArea& a, std::uint32_t n) const {
+    return a.walk.changed && a.walk.visited_set.count(n) != 0;
+  }
+  void mark_visited(WorkArea& a, std::uint32_t n) {
+    a.walk.visited.push_back(n);
+    if (a.walk.changed) a.walk.visited_set.insert(n);
+  }
+
+  // From entry e on in the walk's direction, the first entry whose record
+  // exists, is visible and has not been visited in this walk; the record is
+  // loaded and the area stands on the entry. False when the order runs out.
+  bool settle_index(WorkArea& a, Order& o, std::optional<NtxEntry> e, bool fresh_first = false) {
+    while (e) {
+      if (!already_visited(a, e->recno)) {
+        std::string rec;
+        const bool there = fresh_first ? a.dbf->read_record(e->recno, rec).ok() : load_walk(a, e->recno);
+        if (fresh_first && there) {
+          a.orig = std::move(rec);
+          loaded(a, e->recno);
+        }
+        fresh_first = false;
+        if (there) {
+          (void)agrees(a, o, *e);
+          if (visible(a)) {
+            a.at = *e;
+            a.at_order = a.order;
+            mark_visited(a, e->recno);
+            return true;
+          }
+        } else if (!a.dbf->locked_elsewhere(e->recno)) {
+          note_trouble("index " + file_name(o.path) + " lists record " + std::to_string(e->recno) + ", which " +
+                       file_name(a.dbf->path()) + " does not hold");
+        }
+      }
+      e = next_entry(a, o);
+    }
+    return false;
+  }
+
+  // The entry the area stands on in the controlling order: the one it came by,
+  // or the one the record's key gives.
+  NtxEntry position(WorkArea& a, Order& o) {
+    if (a.at && a.at_order == a.order) return *a.at;
+    return {o.expr.eval(a.orig, a.recno), a.recno};
+  }
+
+  // A table just opened stands on its first record in record number order;
+  // that record is read when something asks about the position.
+  void resolve(WorkArea& a) {
+    if (!a.pending_top) return;
+    a.pending_top = false;
+    a.found = false;
+    start_walk(a, +1);
+    if (auto c = a.dbf->record_count(); !c) last_error = c.error();
+    if (settle_natural(a, 1, +1)) {
+      a.bof = false;
+      a.walk.reset(0);
+    } else {
+      set_eof(a);
+      a.bof = true;
+    }
+  }
+
+  void start_walk(WorkArea& a, int dir) {
+    a.walk.reset(dir);
+    a.dbf->forget_walk();
+  }
 
   // --- moves ----------------------------------------------------------------------------
 
   void go_top(WorkArea& a) {
     a.found = false;
     bool ok;
+    start_walk(a, +1);
     if (Order* o = a.controlling()) {
-      ok = settle_index(a, *o, take(o->ntx->first()), +1).has_value();
+      ok = settle_index(a, *o, next_entry(a, *o));
     } else {
       if (auto c = a.dbf->record_count(); !c) last_error = c.error();
       ok = settle_natural(a, 1, +1);
@@ -139,8 +361,9 @@ struct Session::Impl {
     a.found = false;
     a.bof = false;
     bool ok;
+    start_walk(a, -1);
     if (Order* o = a.controlling()) {
-      ok = settle_index(a, *o, take(o->ntx->last()), -1).has_value();
+      ok = settle_index(a, *o, next_entry(a, *o));
     } else {
       // Natural order starts from the last record: re-read the count first.
       if (auto c = a.dbf->record_count(); !c) last_error = c.error();
@@ -155,7 +378,7 @@ struct Session::Impl {
   void skip(WorkArea& a, std::int64_t n) {
     a.found = false;
     if (n == 0) {
-      if (!a.eof) load(a, a.recno);
+      if (!a.eof) reload(a);
       return;
     }
     if (a.eof) {
@@ -166,11 +389,21 @@ struct Session::Impl {
     }
     a.bof = false;
     const int dir = n > 0 ? +1 : -1;
+    Order* o = a.controlling();
+    if (o && a.walk.dir != dir) {
+      // A new walk from here, the other way.
+      const NtxEntry here = position(a, *o);
+      start_walk(a, dir);
+      a.walk.last_taken = here;
+      mark_visited(a, here.recno);
+    } else if (!o && a.walk.dir != dir) {
+      start_walk(a, dir);
+    }
     for (std::int64_t i = 0; i < (n > 0 ? n : -n); ++i) {
       bool ok;
-      if (Order* o = a.controlling()) {
-        const NtxEntry at = current_entry(a, *o);
-        ok = settle_index(a, *o, take(dir > 0 ? o->ntx->next(at) : o->ntx->prev(at)), dir).has_value();
+      if (o) {
+        if (!a.walk.last_taken && a.walk.ahead.empty()) a.walk.last_taken = position(a, *o);
+        ok = settle_index(a, *o, next_entry(a, *o));
       } else {
         if (dir > 0 && a.recno >= a.dbf->cached_count()) {
           if (auto c = a.dbf->record_count(); !c) last_error = c.error();
@@ -195,22 +428,35 @@ struct Session::Impl {
 Session::Session() : impl_(std::make_unique<Impl>()) {}
 Session::~Session() { close_all(); }
 
-WorkArea& Session::area() { return impl_->areas[static_cast<std::size_t>(impl_->current)]; }
-const WorkArea& Session::area() const { return impl_->areas[static_cast<std::size_t>(impl_->current)]; }
+// The current area as it stands; area() first takes the position a fresh
+// open promised (the first record), which is read only when it is needed.
+WorkArea& Session::raw() const { return cur_ ? *cur_ : *(cur_ = &impl_->current_area()); }
+WorkArea& Session::area() {
+  WorkArea& a = raw();
+  if (a.pending_top) impl_->resolve(a);
+  return a;
+}
+const WorkArea& Session::area() const {
+  WorkArea& a = raw();
+  if (a.pending_top) impl_->resolve(a);
+  return a;
+}
 
 void Session::set_deleted(bool hide) { impl_->hide_deleted = hide; }
 bool Session::deleted_hidden() const { return impl_->hide_deleted; }
+void Session::set_clock(util::Clock* clock) { impl_->wait.clock = clock; }
+void Session::set_lock_wait_ms(std::int64_t ms) { impl_->wait.limit_ms = ms; }
 
 void Session::select(int n) {
   if (n == 0) {  // the first free area
     for (int i = 1; i <= kAreas; ++i)
-      if (!impl_->areas[static_cast<std::size_t>(i)].used()) {
-        impl_->current = i;
+      if (!impl_->in_use(i)) {
+        impl_->current = i, impl_->cur = nullptr, cur_ = nullptr;
         return;
       }
     return;
   }
-  if (n >= 1 && n <= kAreas) impl_->current = n;
+  if (n >= 1 && n <= kAreas) impl_->current = n, impl_->cur = nullptr, cur_ = nullptr;
 }
 
 int Session::selected() const { return impl_->current; }
@@ -218,17 +464,16 @@ int Session::selected() const { return impl_->current; }
 bool Session::select_alias(std::string_view alias) {
   const std::string want = util::upper(util::trim(alias));
   for (int i = 1; i <= kAreas; ++i) {
-    const auto& a = impl_->areas[static_cast<std::size_t>(i)];
-    if (a.used() && a.alias == want) {
-      impl_->current = i;
+    if (impl_->in_use(i) && impl_->at(i).alias == want) {
+      impl_->current = i, impl_->cur = nullptr, cur_ = nullptr;
       return true;
     }
   }
   return false;
 }
 
-bool Session::used() const { return area().used(); }
-std::string Session::alias() const { return area().alias; }
+bool Session::used() const { return raw().used(); }
+std::string Session::alias() const { return raw().alias; }
 
 // --- opening and closing -------------------------------------------------------------------
 
@@ -238,22 +483,21 @@ bool Session::use(const std::string& path, const std::string& alias, OpenMode mo
   std::string name = util::upper(util::trim(alias));
   if (name.empty()) name = util::upper(std::filesystem::path(path).stem().string());
   for (int i = 1; i <= kAreas; ++i) {
-    const auto& other = impl_->areas[static_cast<std::size_t>(i)];
-    if (i != impl_->current && other.used() && other.alias == name) {
+    if (i != impl_->current && impl_->in_use(i) && impl_->at(i).alias == name) {
       impl_->error(make_error(ErrorCode::Invalid, "alias " + name + " is already in use"));
       return false;
     }
   }
-  auto t = DbfTable::open(path, mode);
+  auto t = DbfTable::open(path, mode, &impl_->wait, impl_->lockless(path));
   if (!t) {
     impl_->error(t.error());
     if (t.error().code == ErrorCode::InUse) impl_->neterr = true;
     return false;
   }
-  WorkArea& a = area();
+  WorkArea& a = raw();
   a.dbf = std::move(*t);
   a.alias = name;
-  impl_->go_top(a);
+  a.pending_top = true;
   return true;
 }
 
@@ -261,7 +505,7 @@ bool Session::neterr() const { return impl_->neterr; }
 const Error& Session::last_error() const { return impl_->last_error; }
 
 void Session::close() {
-  WorkArea& a = area();
+  WorkArea& a = raw();
   if (!a.used()) return;
   (void)impl_->flush(a);
   a.dbf->unlock_all();
@@ -270,26 +514,30 @@ void Session::close() {
 
 void Session::close_all() {
   for (int i = 1; i <= kAreas; ++i) {
-    impl_->current = i;
+    if (!impl_->in_use(i)) continue;
+    impl_->current = i, impl_->cur = nullptr, cur_ = nullptr;
     close();
   }
-  impl_->current = 1;
+  impl_->current = 1, impl_->cur = nullptr, cur_ = nullptr;
 }
 
 // --- orders -----------------------------------------------------------------------------------
 
 void Session::ord_list_clear() {
-  WorkArea& a = area();
+  WorkArea& a = raw();
   (void)impl_->flush(a);
   a.orders.clear();
   a.order = 0;
 }
 
 Status Session::ord_list_add(const std::string& ntx_path) {
-  WorkArea& a = area();
+  WorkArea& a = raw();
   if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
   (void)impl_->flush(a);
-  auto ntx = NtxIndex::open(ntx_path, a.dbf->exclusive() ? NtxOpen::Exclusive : NtxOpen::Shared);
+  NtxOptions options;
+  options.wait = &impl_->wait;
+  options.lockless_reads = impl_->lockless(ntx_path);
+  auto ntx = NtxIndex::open(ntx_path, a.dbf->exclusive() ? NtxOpen::Exclusive : NtxOpen::Shared, options);
   if (!ntx) {
     if (ntx.error().code == ErrorCode::InUse) impl_->neterr = true;
     impl_->error(ntx.error());
@@ -313,14 +561,17 @@ Status Session::ord_list_add(const std::string& ntx_path) {
 }
 
 void Session::set_order(int n) {
-  WorkArea& a = area();
-  if (n >= 0 && n <= static_cast<int>(a.orders.size())) a.order = n;
+  WorkArea& a = raw();
+  if (n >= 0 && n <= static_cast<int>(a.orders.size()) && n != a.order) {
+    a.order = n;
+    a.walk.reset(0);
+  }
 }
 
-int Session::index_ord() const { return area().order; }
+int Session::index_ord() const { return raw().order; }
 
 std::string Session::order_key(int n) const {
-  const WorkArea& a = area();
+  const WorkArea& a = raw();
   if (n < 1 || n > static_cast<int>(a.orders.size())) return {};
   return a.orders[static_cast<std::size_t>(n - 1)].ntx->key_expression();
 }
@@ -328,7 +579,8 @@ std::string Session::order_key(int n) const {
 // --- positioning ----------------------------------------------------------------------------
 
 bool Session::seek(std::string_view key, bool soft) {
-  WorkArea& a = area();
+  WorkArea& a = raw();
+  a.pending_top = false;
   if (!a.used()) return false;
   (void)impl_->flush(a);
   a.bof = false;
@@ -345,18 +597,21 @@ bool Session::seek(std::string_view key, bool soft) {
     const double v = t.empty() ? 0 : std::strtod(t.c_str(), &end);
     if (!t.empty() && end && *end == '\0') search = ntx_numeric_key(v, o->expr.key_len(), o->expr.key_dec());
   }
-  auto matches = [&](const NtxEntry& e) { return e.key.compare(0, search.size(), search) == 0; };
+  auto matches = [&](std::string_view k) { return k.compare(0, search.size(), search) == 0; };
   auto candidate = impl_->take(o->ntx->seek(search));
-  if (!candidate || (!soft && !matches(*candidate))) {
+  if (!candidate || (!soft && !matches(candidate->key))) {
     impl_->set_eof(a);
     return false;
   }
-  auto reached = impl_->settle_index(a, *o, candidate, +1);
-  if (!reached) {
+  impl_->start_walk(a, +1);
+  a.walk.last_taken = candidate;
+  if (!impl_->settle_index(a, *o, candidate, true)) {
     impl_->set_eof(a);
     return false;
   }
-  a.found = matches(*reached);
+  // Found is what the record says, not only its entry: an entry out of step
+  // with its record never leads a change to the wrong record.
+  a.found = matches(o->expr.eval(a.orig, a.recno));
   if (!a.found && !soft) impl_->set_eof(a);  // the filter moved past every match
   return a.found;
 }
@@ -366,24 +621,28 @@ bool Session::eof() const { return !area().used() || area().eof; }
 bool Session::bof() const { return !area().used() || area().bof; }
 
 void Session::go_top() {
-  WorkArea& a = area();
+  WorkArea& a = raw();
+  a.pending_top = false;
   if (!a.used()) return;
   (void)impl_->flush(a);
   impl_->go_top(a);
 }
 
 void Session::go_bottom() {
-  WorkArea& a = area();
+  WorkArea& a = raw();
+  a.pending_top = false;
   if (!a.used()) return;
   (void)impl_->flush(a);
   impl_->go_bottom(a);
 }
 
 void Session::go_to(std::uint32_t recno) {
-  WorkArea& a = area();
+  WorkArea& a = raw();
+  a.pending_top = false;
   if (!a.used()) return;
   (void)impl_->flush(a);
   a.found = a.bof = false;
+  a.walk.reset(0);
   if (recno == 0 || !impl_->load(a, recno)) impl_->set_eof(a);
 }
 
@@ -397,7 +656,7 @@ void Session::skip(std::int64_t n) {
 std::uint32_t Session::recno() const { return area().recno; }
 
 std::uint32_t Session::lastrec() {
-  WorkArea& a = area();
+  WorkArea& a = raw();
   if (!a.used()) return 0;
   auto c = a.dbf->record_count();
   if (!c) {
@@ -410,7 +669,8 @@ std::uint32_t Session::lastrec() {
 // --- records -----------------------------------------------------------------------------------
 
 bool Session::append_blank() {
-  WorkArea& a = area();
+  WorkArea& a = raw();
+  a.pending_top = false;
   if (!a.used()) return false;
   (void)impl_->flush(a);
   a.dbf->unlock_all();
@@ -438,7 +698,7 @@ bool Session::rlock() {
                                                    " is locked by another workstation"));
     return false;
   }
-  impl_->load(a, a.recno);  // what the last holder of the lock wrote
+  impl_->reload(a);  // what the last holder of the lock wrote
   return true;
 }
 
@@ -451,7 +711,7 @@ bool Session::flock() {
     impl_->error(make_error(ErrorCode::Locked, a.dbf->path() + ": locked by another workstation"));
     return false;
   }
-  if (!a.eof) impl_->load(a, a.recno);
+  if (!a.eof) impl_->reload(a);
   return true;
 }
 
@@ -507,19 +767,19 @@ Status Session::commit() {
 // --- fields ------------------------------------------------------------------------------------------
 
 int Session::field_pos(std::string_view name) const {
-  const WorkArea& a = area();
+  const WorkArea& a = raw();
   return a.used() ? a.dbf->field_index(name) + 1 : 0;
 }
 
 int Session::field_count() const {
-  const WorkArea& a = area();
+  const WorkArea& a = raw();
   return a.used() ? static_cast<int>(a.dbf->fields().size()) : 0;
 }
 
 const FieldDef& Session::field_def(int pos) const {
   static const FieldDef none{"", FieldType::Character, 0, 0};
-  const WorkArea& a = area();
-  if (!a.used() || pos < 1 || pos > field_count()) return none;
+  const WorkArea& a = raw();
+  if (!a.used() || pos < 1 || pos > static_cast<int>(a.dbf->fields().size())) return none;
   return a.dbf->fields()[static_cast<std::size_t>(pos - 1)].def;
 }
 
@@ -536,23 +796,67 @@ std::string_view field_bytes(const WorkArea& a, const DbfField& f) {
 }  // namespace
 
 std::string Session::get_c(std::string_view name) const {
-  const DbfField* f = find_field(area(), name);
-  return f ? std::string(field_bytes(area(), *f)) : std::string();
+  const WorkArea& a = area();
+  const DbfField* f = find_field(a, name);
+  return f ? std::string(field_bytes(a, *f)) : std::string();
 }
 
 double Session::get_n(std::string_view name) const {
-  const DbfField* f = find_field(area(), name);
-  return f ? decode_n(field_bytes(area(), *f)) : 0.0;
+  const WorkArea& a = area();
+  const DbfField* f = find_field(a, name);
+  return f ? decode_n(field_bytes(a, *f)) : 0.0;
 }
 
 bool Session::get_l(std::string_view name) const {
-  const DbfField* f = find_field(area(), name);
-  return f && decode_l(field_bytes(area(), *f));
+  const WorkArea& a = area();
+  const DbfField* f = find_field(a, name);
+  return f && decode_l(field_bytes(a, *f));
 }
 
 util::Date Session::get_d(std::string_view name) const {
-  const DbfField* f = find_field(area(), name);
-  return f ? decode_d(field_bytes(area(), *f)) : util::Date{};
+  const WorkArea& a = area();
+  const DbfField* f = find_field(a, name);
+  return f ? decode_d(field_bytes(a, *f)) : util::Date{};
+}
+
+// --- records given as bytes ------------------------------------------------------------------
+
+Session::RecordView Session::view(std::string_view record) const {
+  const WorkArea& a = raw();
+  return RecordView(a.used() ? a.dbf.get() : nullptr, record);
+}
+
+namespace {
+std::string_view view_bytes(const DbfTable* t, std::string_view rec, std::string_view name, const DbfField** field) {
+  *field = nullptr;
+  if (!t) return {};
+  const int i = t->field_index(name);
+  if (i < 0) return {};
+  const DbfField& f = t->fields()[static_cast<std::size_t>(i)];
+  if (f.offset + static_cast<std::size_t>(f.def.width) > rec.size()) return {};
+  *field = &f;
+  return rec.substr(f.offset, static_cast<std::size_t>(f.def.width));
+}
+}  // namespace
+
+std::string Session::RecordView::get_c(std::string_view name) const {
+  const DbfField* f;
+  return std::string(view_bytes(t_, rec_, name, &f));
+}
+double Session::RecordView::get_n(std::string_view name) const {
+  const DbfField* f;
+  const auto b = view_bytes(t_, rec_, name, &f);
+  return f ? decode_n(b) : 0.0;
+}
+bool Session::RecordView::get_l(std::string_view name) const {
+  const DbfField* f;
+  const auto b = view_bytes(t_, rec_, name, &f);
+  return f && decode_l(b);
+}
+util::Date Session::RecordView::get_d(std::string_view name) const {
+  const DbfField* f;
+  const auto b = view_bytes(t_, rec_, name, &f);
+  return f ? decode_d(b) : util::Date{};
 }
 
 namespace {
@@ -605,6 +909,287 @@ Status Session::put_l(std::string_view name, bool value) {
 Status Session::put_d(std::string_view name, const util::Date& value) {
   return put_field(area(), impl_->last_error, name, FieldType::Date,
                    [&](const FieldDef&) -> Result<std::string> { return encode_d(value); });
+}
+
+// --- reading without moving ----------------------------------------------------------------------------
+
+Result<Session::ChangeToken> Session::change_token() {
+  WorkArea& a = raw();
+  if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
+  auto t = a.dbf->token();
+  if (!t) return t.error();
+  ChangeToken out;
+  out.count = t->count;
+  out.stamp = t->stamp;
+  if (Order* o = a.controlling()) {
+    auto n = o->ntx->token();
+    if (!n) return n.error();
+    out.version = n->version;
+    out.root = n->root;
+    out.free = n->free;
+  }
+  return out;
+}
+
+Status Session::read_order(OrderRows& out) {
+  WorkArea& a = raw();
+  out = OrderRows{};
+  if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
+  out.record_len = a.dbf->record_len();
+  std::vector<NtxEntry> entries;
+  std::vector<std::uint32_t> recnos;
+  Order* o = a.controlling();
+  if (o) {
+    auto scanned = o->ntx->scan(nullptr, true, std::numeric_limits<std::size_t>::max());
+    if (!scanned) {
+      if (scanned.error().code == ErrorCode::Damaged) impl_->note_trouble(scanned.error().message);
+      return scanned.error();
+    }
+    entries = std::move(scanned->entries);
+    recnos.reserve(entries.size());
+    for (const auto& e : entries) recnos.push_back(e.recno);
+  } else {
+    auto c = a.dbf->record_count();
+    if (!c) return c.error();
+    recnos.resize(*c);
+    for (std::uint32_t i = 0; i < *c; ++i) recnos[i] = i + 1;
+  }
+  if (auto s = a.dbf->prefetch(recnos); !s) return s;
+  std::vector<bool> seen(static_cast<std::size_t>(a.dbf->cached_count()) + 1, false);
+  out.recnos.reserve(recnos.size());
+  out.records.reserve(recnos.size() * out.record_len);
+  std::string rec;
+  for (std::size_t i = 0; i < recnos.size(); ++i) {
+    const std::uint32_t n = recnos[i];
+    if (o && n < seen.size() && seen[n]) {
+      impl_->note_trouble("index " + file_name(o->path) + " lists record " + std::to_string(n) + " twice");
+      continue;
+    }
+    if (!a.dbf->read_walk(n, rec).ok()) {
+      if (o && !a.dbf->locked_elsewhere(n))
+        impl_->note_trouble("index " + file_name(o->path) + " lists record " + std::to_string(n) + ", which " +
+                            file_name(a.dbf->path()) + " does not hold");
+      continue;
+    }
+    if (n < seen.size()) seen[n] = true;
+    if (o && !impl_->key_is(*o, rec, n, entries[i].key)) {
+      std::string fresh;
+      if (impl_->out_of_step(a, *o, entries[i], &fresh))
+        impl_->note_trouble("index " + file_name(o->path) + " is out of step with " + file_name(a.dbf->path()) +
+                            " at record " + std::to_string(n));
+      else if (!fresh.empty())
+        rec = std::move(fresh);
+    }
+    if (impl_->hide_deleted && !rec.empty() && rec[0] == '*') continue;
+    out.recnos.push_back(n);
+    out.records += rec;
+  }
+  return {};
+}
+
+bool Session::index_trouble() const { return !impl_->trouble.empty(); }
+
+std::vector<std::string> Session::take_index_trouble() {
+  std::vector<std::string> t = std::move(impl_->trouble);
+  impl_->trouble.clear();
+  return t;
+}
+
+// --- consistency ----------------------------------------------------------------------------------------
+
+namespace {
+
+// What one order should hold and what it holds.
+struct OrderState {
+  std::vector<NtxEntry> expected, held;
+  std::string damage;  // the tree itself is damaged: rebuild
+  std::vector<NtxEntry> remove, insert;
+};
+
+bool entry_less(const NtxEntry& x, const NtxEntry& y) { return x.recno != y.recno ? x.recno < y.recno : x.key < y.key; }
+
+// Compares every order of the area with its table. Records another
+// workstation is changing are left out unless `all` (the file lock is held).
+Status compare_orders(WorkArea& a, std::vector<OrderState>& states, bool all) {
+  auto count = a.dbf->record_count();
+  if (!count) return count.error();
+  states.assign(a.orders.size(), {});
+  bool need_records = false;
+  for (auto& o : a.orders) need_records = need_records || o.expr.uses_record();
+  for (std::size_t i = 0; i < a.orders.size(); ++i) states[i].expected.reserve(*count);
+  std::string buf;
+  for (std::uint32_t first = 1; first <= *count; first += kChunk) {
+    const std::uint32_t n = std::min(kChunk, *count - first + 1);
+    if (need_records)
+      if (auto s = a.dbf->read_records(first, n, buf); !s) return s;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::string_view rec =
+          need_records
+              ? std::string_view(buf).substr(static_cast<std::size_t>(k) * a.dbf->record_len(), a.dbf->record_len())
+              : std::string_view();
+      for (std::size_t i = 0; i < a.orders.size(); ++i)
+        states[i].expected.push_back({a.orders[i].expr.eval(rec, first + k), first + k});
+    }
+  }
+  for (std::size_t i = 0; i < a.orders.size(); ++i) {
+    OrderState& st = states[i];
+    Status walked = a.orders[i].ntx->verify([&](const NtxEntry& e) { st.held.push_back(e); });
+    if (!walked) {
+      st.damage = walked.error().message;
+      continue;
+    }
+    std::sort(st.expected.begin(), st.expected.end(), entry_less);
+    std::vector<NtxEntry> held = st.held;
+    std::sort(held.begin(), held.end(), entry_less);
+    std::set_difference(held.begin(), held.end(), st.expected.begin(), st.expected.end(), std::back_inserter(st.remove),
+                        entry_less);
+    std::set_difference(st.expected.begin(), st.expected.end(), held.begin(), held.end(), std::back_inserter(st.insert),
+                        entry_less);
+    if (!all) {
+      auto busy = [&](const NtxEntry& e) { return e.recno <= *count && a.dbf->locked_elsewhere(e.recno); };
+      st.remove.erase(std::remove_if(st.remove.begin(), st.remove.end(), busy), st.remove.end());
+      st.insert.erase(std::remove_if(st.insert.begin(), st.insert.end(), busy), st.insert.end());
+    }
+  }
+  return {};
+}
+
+void describe(const WorkArea& a, const std::vector<OrderState>& states, std::vector<std::string>& problems) {
+  const std::string table = file_name(a.dbf->path());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const std::string index = file_name(a.orders[i].path);
+    const OrderState& st = states[i];
+    if (!st.damage.empty()) {
+      problems.push_back(st.damage);
+      continue;
+    }
+    if (!st.remove.empty() || !st.insert.empty())
+      problems.push_back(index + " is out of step with " + table + ": " + std::to_string(st.remove.size()) +
+                         " entries too many, " + std::to_string(st.insert.size()) + " missing (first at record " +
+                         std::to_string((!st.remove.empty() ? st.remove : st.insert).front().recno) + ")");
+  }
+}
+
+}  // namespace
+
+Status Session::check_orders(OrderCheck& out) {
+  WorkArea& a = raw();
+  out = OrderCheck{};
+  if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
+  (void)impl_->flush(a);
+  std::vector<OrderState> states;
+  if (auto s = compare_orders(a, states, false); !s) return s;
+  describe(a, states, out.problems);
+  auto stated = a.dbf->header_count();
+  if (!stated) return stated.error();
+  if (*stated != a.dbf->cached_count() && !a.dbf->locked_elsewhere(a.dbf->cached_count()))
+    out.problems.push_back(file_name(a.dbf->path()) + ": the header says " + std::to_string(*stated) +
+                           " records, the file holds " + std::to_string(a.dbf->cached_count()));
+  return {};
+}
+
+Status Session::check_log_orders(OrderCheck& out) {
+  WorkArea& a = raw();
+  out = OrderCheck{};
+  if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
+  auto count = a.dbf->record_count();
+  if (!count) return count.error();
+  for (auto& o : a.orders) {
+    if (o.expr.uses_record()) continue;
+    const std::string index = file_name(o.path);
+    for (bool forward : {true, false}) {
+      auto end = o.ntx->scan(nullptr, forward, 1);
+      if (!end) {
+        out.problems.push_back(end.error().message);
+        break;
+      }
+      if (*count == 0) {
+        if (!end->entries.empty())
+          out.problems.push_back(index + " lists records that " + file_name(a.dbf->path()) + " does not hold");
+        break;
+      }
+      const std::string k1 = o.expr.eval({}, 1), kn = o.expr.eval({}, *count);
+      const bool n_first = kn < k1;
+      const NtxEntry want = forward == n_first ? NtxEntry{kn, *count} : NtxEntry{k1, 1};
+      if (end->entries.empty() || !(end->entries.front() == want)) {
+        // The newest record may still be on its way in.
+        if (want.recno == *count && a.dbf->locked_elsewhere(*count)) continue;
+        out.problems.push_back(index + " is out of step with " + file_name(a.dbf->path()) + " (it should " +
+                               (forward ? "begin" : "end") + " with record " + std::to_string(want.recno) + ")");
+        break;
+      }
+    }
+  }
+  auto stated = a.dbf->header_count();
+  if (!stated) return stated.error();
+  if (*stated != *count && !a.dbf->locked_elsewhere(*count))
+    out.problems.push_back(file_name(a.dbf->path()) + ": the header says " + std::to_string(*stated) +
+                           " records, the file holds " + std::to_string(*count));
+  return {};
+}
+
+Status Session::repair_orders(std::vector<std::string>& done) {
+  WorkArea& a = raw();
+  if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
+  if (auto s = impl_->flush(a); !s) return s;
+  const bool had_lock = a.dbf->file_locked() || a.dbf->exclusive();
+  if (!had_lock) {
+    a.dbf->unlock_all();
+    std::int64_t waited = 0, step = 1;
+    while (!a.dbf->lock_file())
+      if (!pause_for_lock(impl_->wait, waited, step))
+        return make_error(
+            ErrorCode::Locked,
+            file_name(a.dbf->path()) + ": its indexes cannot be repaired while another workstation changes it");
+  }
+  struct Unlock {
+    WorkArea& a;
+    bool keep;
+    ~Unlock() {
+      if (!keep) a.dbf->unlock_all();
+    }
+  } unlock{a, had_lock};
+
+  std::vector<OrderState> states;
+  if (auto s = compare_orders(a, states, true); !s) return s;
+  const std::string table = file_name(a.dbf->path());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    OrderState& st = states[i];
+    Order& o = a.orders[i];
+    const std::string index = file_name(o.path);
+    const std::size_t changes = st.remove.size() + st.insert.size();
+    if (st.damage.empty() && changes == 0) continue;
+    Status s;
+    if (!st.damage.empty() || changes > st.expected.size() / 8 + 16) {
+      std::string keys;
+      std::vector<std::uint32_t> recnos;
+      keys.reserve(st.expected.size() * static_cast<std::size_t>(o.expr.key_len()));
+      std::sort(st.expected.begin(), st.expected.end(),
+                [](const NtxEntry& x, const NtxEntry& y) { return x.recno < y.recno; });
+      for (const auto& e : st.expected) {
+        keys += e.key;
+        recnos.push_back(e.recno);
+      }
+      s = o.ntx->rebuild_in_place(keys, recnos);
+      if (s)
+        done.push_back(index + (st.damage.empty() ? " was out of step with " + table : " was damaged") +
+                       " and has been rebuilt");
+    } else {
+      s = o.ntx->apply(st.remove, st.insert);
+      if (s)
+        done.push_back(index + " was out of step with " + table + ": " + std::to_string(changes) +
+                       (changes == 1 ? " entry" : " entries") + " put right");
+    }
+    if (!s) return s;
+  }
+  auto stated = a.dbf->header_count();
+  if (stated && *stated != a.dbf->cached_count()) {
+    if (auto s = a.dbf->fix_header_count(); !s) return s;
+    done.push_back(table + ": its header's record count has been put right");
+  }
+  a.walk.reset(0);
+  a.at.reset();
+  return {};
 }
 
 // --- maintenance --------------------------------------------------------------------------------------
@@ -719,7 +1304,7 @@ Status Session::zap() {
   return result;
 }
 
-std::uint32_t Session::header_len() const { return area().used() ? area().dbf->header_len() : 0; }
-std::uint32_t Session::record_len() const { return area().used() ? area().dbf->record_len() : 0; }
+std::uint32_t Session::header_len() const { return raw().used() ? raw().dbf->header_len() : 0; }
+std::uint32_t Session::record_len() const { return raw().used() ? raw().dbf->record_len() : 0; }
 
 }  // namespace tavlex::store

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "store/dbf.h"
@@ -20,8 +22,37 @@ struct Order {
   KeyExpr expr;
 };
 
+// A walk through an order: the entries read ahead of the position in the
+// walk's direction, a block at a time, and the records it has visited (so that
+// a record whose key moved ahead of the walk while it ran is not visited twice).
+struct OrderWalk {
+  int dir = 0;                                    // +1, -1; 0: no walk under way
+  std::vector<NtxEntry> ahead;                    // entries after the last one taken
+  std::size_t next = 0;                           // the next of `ahead` to take
+  bool end = false;                               // nothing follows `ahead` in the order
+  std::optional<NtxEntry> last_taken;             // where the next block is read from
+  std::size_t block = 0;                          // entries the next block reads
+  std::optional<NtxToken> seen;                   // the index header at the last block
+  std::vector<std::uint32_t> visited;             // records visited in this walk
+  std::unordered_set<std::uint32_t> visited_set;  // the same, kept once the index changed under the walk
+  bool changed = false;
+
+  void reset(int direction) {
+    dir = direction;
+    ahead.clear();
+    next = 0;
+    end = false;
+    last_taken.reset();
+    block = 0;
+    seen.reset();
+    visited.clear();
+    visited_set.clear();
+    changed = false;
+  }
+};
+
 class WorkArea {
-public:
+ public:
   std::unique_ptr<DbfTable> dbf;
   std::string alias;
   std::vector<Order> orders;
@@ -35,6 +66,13 @@ public:
   bool found = false;
   bool eof = true;
   bool bof = false;
+  bool pending_top = false;  // opened: stands on the first record, not read yet
+
+  // The entry of the controlling order the area stands on, when it got there
+  // through that order; walks go on from it whatever the record holds now.
+  std::optional<NtxEntry> at;
+  int at_order = 0;
+  OrderWalk walk;
 
   bool used() const { return dbf != nullptr; }
   Order* controlling() { return order >= 1 && order <= static_cast<int>(orders.size()) ? &orders[order - 1] : nullptr; }

@@ -34,6 +34,11 @@ void SystemClock::sleep_ms(std::int64_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::int64_t SystemClock::monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 FakeClock::FakeClock(Date date, int hour, int minute, int second) { set(date, hour, minute, second); }
 
 void FakeClock::set(Date date, int hour, int minute, int second) {

@@ -23,7 +23,7 @@ struct StopBox {
 };
 
 class FakeBoxes final : public util::MessageBoxes {
-public:
+ public:
   void stop(const std::string& text, const std::string& title) override { stops.push_back({text, title}); }
   bool yes_no(const std::string&, const std::string&) override { return false; }
   void info(const std::string&, const std::string&) override {}
@@ -32,7 +32,7 @@ public:
 
 // Answers the log-on dialog with a scripted text (none: closed with Escape).
 class FakeLogon final : public LogonPort {
-public:
+ public:
   explicit FakeLogon(std::optional<std::string> answer = std::nullopt) : answer(std::move(answer)) {}
   std::optional<std::string> ask_user_name(const std::string& slot) override {
     ++asked;
@@ -46,8 +46,9 @@ public:
 
 // A clock that stands still and runs `on_sleep` once, at the first wait.
 class HookClock final : public util::Clock {
-public:
+ public:
   util::LocalTime now() override { return inner.now(); }
+  std::int64_t monotonic_ms() override { return inner.monotonic_ms(); }
   void sleep_ms(std::int64_t ms) override {
     inner.sleep_ms(ms);
     if (on_sleep) {
@@ -67,7 +68,7 @@ struct Row {
 
 // The data directory and one workstation on it.
 class Board {
-public:
+ public:
   Board() {
     st.MDATAPATH = dir.str();
     db.set_deleted(true);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -135,10 +136,15 @@ TEST(NtxIndex, PrefixSeeksAndTrailingBlanks) {
     std::string probe;
     std::optional<std::uint32_t> recno;
   } cases[] = {
-      {"AP", 3},          // the shortest match comes first: "AP      " < "APPLE   "
-      {"APP", 2},         {"APR", 1}, {"APPLE ", 2}, {"APPLE X", 1},  // blanks in the probe count
-      {"B", 4},           {"BANANA  TOO LONG", 4},                    // cut to the key length
-      {"C", std::nullopt}, {"", 3},
+      {"AP", 3},  // the shortest match comes first: "AP      " < "APPLE   "
+      {"APP", 2},
+      {"APR", 1},
+      {"APPLE ", 2},
+      {"APPLE X", 1},  // blanks in the probe count
+      {"B", 4},
+      {"BANANA  TOO LONG", 4},  // cut to the key length
+      {"C", std::nullopt},
+      {"", 3},
   };
   for (const auto& c : cases) {
     auto got = ix->seek(c.probe);
@@ -184,10 +190,8 @@ TEST(NtxIndex, BuildKeepsEqualKeysInOrderWhateverTheInputOrder) {
     std::vector<NtxEntry> in;
     std::vector<std::uint32_t> recnos;
   } cases[] = {
-      {{{"A", 1}, {"B", 2}, {"B", 3}, {"C", 4}}, {1, 2, 3, 4}},
-      {{{"C", 1}, {"B", 2}, {"A", 3}}, {3, 2, 1}},
-      {{{"C", 1}, {"B", 2}, {"B", 3}, {"A", 4}}, {4, 2, 3, 1}},
-      {{{"B", 1}, {"B", 2}, {"B", 3}}, {1, 2, 3}},
+      {{{"A", 1}, {"B", 2}, {"B", 3}, {"C", 4}}, {1, 2, 3, 4}}, {{{"C", 1}, {"B", 2}, {"A", 3}}, {3, 2, 1}},
+      {{{"C", 1}, {"B", 2}, {"B", 3}, {"A", 4}}, {4, 2, 3, 1}}, {{{"B", 1}, {"B", 2}, {"B", 3}}, {1, 2, 3}},
       {{{"B", 1}, {"A", 2}, {"B", 3}, {"A", 4}}, {2, 4, 1, 3}},
   };
   for (const auto& c : cases) {
@@ -290,12 +294,22 @@ TEST(NtxNumericKey, ClipperEncoding) {
     int len, dec;
     const char* key;
   } cases[] = {
-      {5, 10, 0, "0000000005"},  {0, 10, 0, "0000000000"},   {-1, 10, 0, ",,,,,,,,,+"},
-      {-5, 10, 0, ",,,,,,,,,'"}, {-12, 10, 0, ",,,,,,,,+*"}, {-999999999, 10, 0, ",#########"},
-      {1.5, 6, 2, "001.50"},     {-1.5, 6, 2, ",,+.',"},     {12345, 4, 0, "****"},
+      {5, 10, 0, "0000000005"},
+      {0, 10, 0, "0000000000"},
+      {-1, 10, 0, ",,,,,,,,,+"},
+      {-5, 10, 0, ",,,,,,,,,'"},
+      {-12, 10, 0, ",,,,,,,,+*"},
+      {-999999999, 10, 0, ",#########"},
+      {1.5, 6, 2, "001.50"},
+      {-1.5, 6, 2, ",,+.',"},
+      {12345, 4, 0, "****"},
       // the edges of whole numbers: the sign takes a place, -0 prints as "-0"
-      {9999999999.0, 10, 0, "9999999999"}, {-1000000000, 10, 0, "**********"}, {-0.0, 1, 0, "*"},
-      {-0.0, 3, 0, "000"},                  {2.5, 3, 0, "002"},                 {-7, 2, 0, ",%"},
+      {9999999999.0, 10, 0, "9999999999"},
+      {-1000000000, 10, 0, "**********"},
+      {-0.0, 1, 0, "*"},
+      {-0.0, 3, 0, "000"},
+      {2.5, 3, 0, "002"},
+      {-7, 2, 0, ",%"},
   };
   for (const auto& c : cases) EXPECT_EQ(ntx_numeric_key(c.value, c.len, c.dec), c.key) << c.value;
 }
@@ -428,7 +442,7 @@ TEST(NtxIndex, AnotherProcessInsertsWhileThisOneReadsAndWrites) {
 
 // A three-level index of -RecNo() keys to spoil in various ways.
 class NtxDamage : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::vector<NtxEntry> entries;
     for (std::uint32_t r = 1; r <= 3000; ++r) entries.push_back(recno_entry(r));
@@ -530,7 +544,11 @@ TEST_F(NtxDamage, PageFaults) {
       {"child outside the file", [&] { put32(item(root, 0), 0x7FFFFC00); }},
       {"child off a page boundary", [&] { put32(item(root, 0), child + 3); }},
       {"count beyond MaxKeys", [&] { bytes[root] = 51; }},
-      {"item offset outside the page", [&] { bytes[root + 2] = 0xFF; bytes[root + 3] = 0x03; }},
+      {"item offset outside the page",
+       [&] {
+         bytes[root + 2] = 0xFF;
+         bytes[root + 3] = 0x03;
+       }},
       {"keys out of order", [&] { bytes[item(child, 0) + 8] = '9'; }},
       {"leaf and branch pointers mixed", [&] { put32(item(root, 0), 0); }},
   };
@@ -635,6 +653,94 @@ TEST(NtxIndex, BuildsAMillionEntries) {
   EXPECT_EQ(ix->seek(ntx_numeric_key(-424242, 10, 0)).value()->recno, 424242u);
   ASSERT_TRUE(ix->insert(recno_entry(1000001)));
   EXPECT_EQ(ix->first().value()->recno, 1000001u);
+}
+
+// --- interrupted write cycles ---------------------------------------------------------
+
+// A change stopped at any of its writes (as by a crash: the writes before it
+// done, none after) leaves an index that holds exactly the entries before the
+// change or exactly those after it, and that takes further changes.
+TEST(NtxIndex, AChangeStoppedAtAnyWriteLeavesTheOldTreeOrTheNew) {
+  test::TempDir dir;
+  const std::string path = dir.file("CRASH.NTX");
+  std::mt19937 rng(11);
+  Model start;
+  std::vector<NtxEntry> entries;
+  for (std::uint32_t r = 1; r <= 400; ++r) {
+    entries.push_back({random_key(rng, 40, 8), r});
+    start.emplace(entries.back().key, r);
+  }
+  // Some pages on the free list too, so that changes take pages from it.
+  const struct {
+    const char* what;
+    std::function<Status(NtxIndex&, const Model&)> change;
+    std::function<void(Model&)> model;
+  } changes[] = {
+      {"insert with splits",
+       [](NtxIndex& ix, const Model&) {
+         return ix.insert({std::string(40, 'M'), 9001});
+       },
+       [](Model& m) { m.emplace(std::string(40, 'M'), 9001); }},
+      {"remove with merges",
+       [](NtxIndex& ix, const Model& m) {
+         return ix.remove({m.begin()->first, m.begin()->second});
+       },
+       [](Model& m) { m.erase(m.begin()); }},
+      {"replace",
+       [](NtxIndex& ix, const Model& m) {
+         const auto it = std::next(m.begin(), 100);
+         return ix.replace({it->first, it->second}, {std::string(40, 'A'), it->second});
+       },
+       [](Model& m) {
+         const auto it = std::next(m.begin(), 100);
+         const auto r = it->second;
+         m.erase(it);
+         m.emplace(std::string(40, 'A'), r);
+       }},
+  };
+  std::uint64_t most_writes = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    for (std::uint64_t n = 1;; ++n) {
+      // The same starting file each time: built, then 30 removals that free pages.
+      ASSERT_TRUE(NtxIndex::build(path, "KEY", 40, 0, entries));
+      Model before = start;
+      {
+        auto ix = open_ok(path);
+        for (int i = 0; i < 30; ++i) {
+          auto it = std::next(before.begin(), static_cast<long>(i * 7 % before.size()));
+          ASSERT_TRUE(ix->remove({it->first, it->second}));
+          before.erase(it);
+        }
+      }
+      Model changed = before;
+      c.model(changed);
+      auto ix = open_ok(path);
+      set_fault(FaultPlan{FaultOp::Write, n, EIO});
+      const Status s = c.change(*ix, before);
+      const bool stopped = fault_count() >= n;
+      set_fault(std::nullopt);
+      ix.reset();
+      auto fresh = open_ok(path);
+      const auto got = all_entries(*fresh);
+      if (!stopped) {
+        ASSERT_TRUE(s) << s.error().message;
+        EXPECT_TRUE(got == model_entries(changed));
+        most_writes = std::max(most_writes, n - 1);
+        break;
+      }
+      EXPECT_FALSE(s) << "write " << n;
+      EXPECT_TRUE(got == model_entries(before) || got == model_entries(changed))
+          << "stopped at write " << n << ": " << got.size() << " entries, before " << before.size() << ", after "
+          << changed.size();
+      // The index goes on working.
+      ASSERT_TRUE(fresh->insert({std::string(40, 'Z'), 7777})) << "after a stop at write " << n;
+      EXPECT_EQ(all_entries(*fresh).size(), got.size() + 1);
+      ASSERT_LT(n, 100u);
+    }
+  }
+  // Some change moved pages (more than a header and one page in place).
+  EXPECT_GE(most_writes, 4u);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using test_support::index_matches_table;
 
 // USER.DB with USER.N1 and USER.N2, empty; helpers to fill and list it.
 class UserTable : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(Session::create_table(path(kUserFile), user_fields()).ok());
     ASSERT_TRUE(db.use(path(kUserFile), kUserAlias, OpenMode::Exclusive));
@@ -76,16 +76,12 @@ TEST_F(UserTable, SeeksExactPartialAndSoft) {
     const char* lands_on;  // nullptr: eof
   };
   const std::vector<Case> cases = {
-      {"BOB", false, true, "BOB"},
-      {user_name_key("BOBBY"), false, true, "BOBBY"},
-      {"BOBB", false, true, "BOBBY"},        // a partial key
-      {"BOB ", false, true, "BOB"},          // its trailing blank counts
-      {"BOBC", false, false, nullptr},
-      {"BOBC", true, false, "CAROL"},        // the next higher key
-      {"ZED", true, false, nullptr},
-      {"A", true, true, "ALICE"},
-      {"", false, true, "ALICE"},
-      {"alice", false, false, nullptr},      // keys are upper case; the caller upper-cases
+      {"BOB", false, true, "BOB"},     {user_name_key("BOBBY"), false, true, "BOBBY"},
+      {"BOBB", false, true, "BOBBY"},                                   // a partial key
+      {"BOB ", false, true, "BOB"},                                     // its trailing blank counts
+      {"BOBC", false, false, nullptr}, {"BOBC", true, false, "CAROL"},  // the next higher key
+      {"ZED", true, false, nullptr},   {"A", true, true, "ALICE"},
+      {"", false, true, "ALICE"},      {"alice", false, false, nullptr},  // keys are upper case; the caller upper-cases
   };
   for (const auto& c : cases) {
     EXPECT_EQ(db.seek(c.key, c.soft), c.found) << c.key;
@@ -254,14 +250,19 @@ TEST_F(UserTable, AnotherSessionsAppendsAndChangesAreSeen) {
   other.skip();
   EXPECT_EQ(util::trim(other.get_c("USERNAME")), "CAROL");
   EXPECT_EQ(other.lastrec(), 3u);
-  // The record it stands on is renamed away: skipping goes on from where it was.
+  // The record it stands on is renamed away: skipping goes on from where it
+  // was, and the renamed record, already visited, is not visited again; a
+  // person added meanwhile after the end is.
   ASSERT_TRUE(db.seek("CAROL") && db.rlock());
   ASSERT_TRUE(db.put_c("USERNAME", "ZOE").ok());
   db.unlock();
+  add(db, "eve");
   other.skip();
   EXPECT_EQ(util::trim(other.get_c("USERNAME")), "DAVE");
   other.skip();
-  EXPECT_EQ(util::trim(other.get_c("USERNAME")), "ZOE");
+  EXPECT_EQ(util::trim(other.get_c("USERNAME")), "EVE");
+  other.skip();
+  EXPECT_TRUE(other.eof());
 }
 
 TEST_F(UserTable, FreedRecordIsReusedForTheNextPerson) {
