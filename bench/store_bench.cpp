@@ -5,6 +5,8 @@
 //  (d) building the name index for 100,000 persons and the log index for
 //      1,000,000 entries;
 //  (e) the newest 100 entries of a 1,000,000-entry log from a cold open.
+// Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true:
+// the closing table then compares medians.
 // SQLite gets one indexed table per DBF table and runs with synchronous=OFF,
 // as the engine does not force every append to the disk either.
 // After the Google Benchmark output it prints each pair and the ratio ours/SQLite.
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -404,15 +407,23 @@ void BM_SQLite_NewestFromColdOpen(benchmark::State& state) {
   }
 }
 
-// Collects the real time per iteration of every benchmark for the ratio table.
+// Collects the real time per iteration of every benchmark for the ratio table:
+// the median of the repetitions when there are several, else the one run.
 class PairReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string name = r.run_name.function_name;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && (r.run_type != Run::RT_Iteration || medians.count(name))) continue;
+      if (median) medians.insert(name);
+      times[name] = r.GetAdjustedRealTime();
+      if (auto c = r.counters.find("calls/item"); c != r.counters.end()) calls[name] = c->second;
+    }
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> times, calls;
+  std::set<std::string> medians;
 };
 
 }  // namespace
@@ -432,13 +443,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   PairReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-22s %14s %14s %8s\n", "work", "ours (ms)", "SQLite (ms)", "ratio");
+  std::printf("\n%-22s %14s %14s %8s %12s\n", "work (medians)", "ours (ms)", "SQLite (ms)", "ratio", "calls/item");
   for (const char* name : {"LogAppend", "Seek", "StatusWalk", "BuildUserN1", "BuildActyNx", "NewestFromColdOpen"}) {
     const auto ours = reporter.times.find(std::string("BM_Ours_") + name);
     const auto theirs = reporter.times.find(std::string("BM_SQLite_") + name);
     if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-    std::printf("%-22s %14.3f %14.3f %8.2f\n", name, ours->second, theirs->second, ours->second / theirs->second);
+    const auto calls = reporter.calls.find(std::string("BM_Ours_") + name);
+    char c[32] = "";
+    if (calls != reporter.calls.end()) std::snprintf(c, sizeof c, "%.4f", calls->second);
+    std::printf("%-22s %14.3f %14.3f %8.2f %12s\n", name, ours->second, theirs->second, ours->second / theirs->second,
+                c);
   }
+  std::printf("(calls/item: file-system calls per appended entry, per seek, per walked row, per cold read of 100)\n");
   benchmark::Shutdown();
   std::error_code ec;
   fs::remove_all(work_dir(), ec);

@@ -128,6 +128,20 @@ class DbfTable {
   // Record n as a walk sees it: from the records read for the walk, reading a
   // run of them in the walk's direction when it is not there yet.
   Status read_walk(std::uint32_t n, std::string& out, int dir = +1);
+  // Record n as the walk read it, without a copy; empty when the walk has not
+  // read it (the view lasts until the next read of the walk).
+  std::string_view walk_record(std::uint32_t n) const {
+    if (n < win_first_ || n >= win_first_ + win_n_) return {};
+    return std::string_view(win_).substr(static_cast<std::size_t>(n - win_first_) * record_len_, record_len_);
+  }
+  // Hands over the walk's records (the first one's number in `first`, 0 when
+  // there are none); the walk reads anew afterwards.
+  std::string take_walk(std::uint32_t& first) {
+    first = win_n_ ? win_first_ : 0;
+    std::string out = std::move(win_);
+    forget_walk();
+    return out;
+  }
   // Reads the records from the lowest to the highest of these that the walk
   // has not read yet, in one read under one shared header lock.
   Status prefetch(const std::vector<std::uint32_t>& recnos);

@@ -956,33 +956,52 @@ Status Session::read_order(OrderRows& out) {
   }
   if (auto s = a.dbf->prefetch(recnos); !s) return s;
   std::vector<bool> seen(static_cast<std::size_t>(a.dbf->cached_count()) + 1, false);
+  std::uint32_t first = 0;
+  out.buffer = a.dbf->take_walk(first);
+  const std::size_t in_window = first ? out.buffer.size() / out.record_len : 0;
   out.recnos.reserve(recnos.size());
-  out.records.reserve(recnos.size() * out.record_len);
-  std::string rec;
+  out.offsets.reserve(recnos.size());
+  std::string copy;
   for (std::size_t i = 0; i < recnos.size(); ++i) {
     const std::uint32_t n = recnos[i];
     if (o && n < seen.size() && seen[n]) {
       impl_->note_trouble("index " + file_name(o->path) + " lists record " + std::to_string(n) + " twice");
       continue;
     }
-    if (!a.dbf->read_walk(n, rec).ok()) {
+    std::size_t at = 0;
+    if (first && n >= first && n - first < in_window) {
+      at = static_cast<std::size_t>(n - first) * out.record_len;
+    } else if (a.dbf->read_record(n, copy).ok()) {
+      at = out.buffer.size();
+      out.buffer += copy;
+    } else {
       if (o && !a.dbf->locked_elsewhere(n))
         impl_->note_trouble("index " + file_name(o->path) + " lists record " + std::to_string(n) + ", which " +
                             file_name(a.dbf->path()) + " does not hold");
       continue;
     }
     if (n < seen.size()) seen[n] = true;
-    if (o && !impl_->key_is(*o, rec, n, entries[i].key)) {
+    if (o && !impl_->key_is(*o, std::string_view(out.buffer).substr(at, out.record_len), n, entries[i].key)) {
       std::string fresh;
-      if (impl_->out_of_step(a, *o, entries[i], &fresh))
+      if (impl_->out_of_step(a, *o, entries[i], &fresh)) {
         impl_->note_trouble("index " + file_name(o->path) + " is out of step with " + file_name(a.dbf->path()) +
                             " at record " + std::to_string(n));
-      else if (!fresh.empty())
-        rec = std::move(fresh);
+      } else if (!fresh.empty()) {
+        at = out.buffer.size();
+        out.buffer += fresh;
+      }
     }
-    if (impl_->hide_deleted && !rec.empty() && rec[0] == '*') continue;
+    if (impl_->hide_deleted && out.buffer[at] == '*') continue;
     out.recnos.push_back(n);
-    out.records += rec;
+    out.offsets.push_back(at);
+  }
+  // Every record, deleted ones too, has its entry: fewer entries than records
+  // means records missing from the order (an append stopped before its keys).
+  if (o && entries.size() < a.dbf->cached_count()) {
+    auto count = a.dbf->record_count();
+    if (count && entries.size() < *count && !a.dbf->locked_elsewhere(*count))
+      impl_->note_trouble("index " + file_name(o->path) + " lists " + std::to_string(entries.size()) + " records, " +
+                          file_name(a.dbf->path()) + " holds " + std::to_string(*count));
   }
   return {};
 }

@@ -154,15 +154,14 @@ class Session {
   };
   Result<ChangeToken> change_token();
 
-  // Records laid end to end, with their numbers.
+  // Records with their numbers, in order.
   struct OrderRows {
     std::vector<std::uint32_t> recnos;
-    std::string records;
+    std::string buffer;                // the records, as read (not all of them listed)
+    std::vector<std::size_t> offsets;  // where each listed record starts in buffer
     std::uint32_t record_len = 0;
     std::size_t size() const { return recnos.size(); }
-    std::string_view record(std::size_t i) const {
-      return std::string_view(records).substr(i * record_len, record_len);
-    }
+    std::string_view record(std::size_t i) const { return std::string_view(buffer).substr(offsets[i], record_len); }
   };
   // Every visible record of the current area in its controlling order (record
   // number order without one), all read at one moment, without moving the

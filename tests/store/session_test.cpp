@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
+#include "store/file.h"
 #include "store/index_check.h"
 #include "store/ntx.h"
 #include "store/tables.h"
 #include "support/tempdir.h"
+#include "util/clock.h"
 #include "util/text.h"
 
 namespace tavlex::store {
@@ -373,6 +378,182 @@ TEST_F(UserTable, OrdersWhoseKeysCannotBeComputedAreRefused) {
   ASSERT_FALSE(damaged.ok());
   EXPECT_EQ(damaged.error().code, ErrorCode::Damaged);
   EXPECT_EQ(db.index_ord(), 0);
+}
+
+// --- states a workstation killed part-way leaves behind -----------------------------
+
+// A session on USER.DB without its indexes changes records as a workstation
+// killed between its record write and its index update leaves them.
+class Stranded : public UserTable {
+ protected:
+  void SetUp() override {
+    UserTable::SetUp();
+    open_user(db);
+    for (const char* n : {"amy", "bob", "cat", "eve"}) add(db, n);
+    ASSERT_TRUE(bare.use(path(kUserFile), kUserAlias));
+  }
+  void change_bare(std::uint32_t recno, const char* field, const std::string& value) {
+    bare.go_to(recno);
+    ASSERT_TRUE(bare.rlock());
+    ASSERT_TRUE(bare.put_c(field, value).ok());
+    bare.unlock();
+  }
+  static std::vector<std::string> names(Session& s) {
+    Session::OrderRows rows;
+    EXPECT_TRUE(s.read_order(rows).ok());
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(util::trim(s.view(rows.record(i)).get_c("USERNAME")));
+    return out;
+  }
+  Session bare;
+};
+
+TEST_F(Stranded, EntriesOutOfStepAreListedOnceNeverFollowedAndRepaired) {
+  change_bare(2, "USERSTAT", "O");    // USER.N2 still files BOB under "in"
+  change_bare(3, "USERNAME", "DAN");  // both indexes still say CAT
+  ASSERT_TRUE(bare.append_blank());   // a record with no entries at all
+  ASSERT_TRUE(bare.put_c("USERNAME", "FAY").ok());
+  ASSERT_TRUE(bare.put_c("USERSTAT", "I").ok());
+  bare.unlock();
+  bare.close_all();
+
+  // Walks and whole reads list every record once and end; they report the trouble.
+  db.set_order(2);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"AMY", "BOB", "DAN", "EVE"}));
+  EXPECT_EQ(names(db), (std::vector<std::string>{"AMY", "BOB", "DAN", "EVE"}));
+  db.set_order(1);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"AMY", "BOB", "DAN", "EVE"}));
+  EXPECT_TRUE(db.index_trouble());
+  // A seek never lands on a record whose own key does not match.
+  EXPECT_FALSE(db.seek("CAT"));
+  EXPECT_FALSE(db.seek("DAN"));
+  EXPECT_FALSE(db.seek("FAY"));
+
+  Session::OrderCheck check;
+  ASSERT_TRUE(db.check_orders(check).ok());
+  ASSERT_EQ(check.problems.size(), 2u);
+  EXPECT_NE(check.problems[0].find("USER.N1 is out of step with USER.DB"), std::string::npos) << check.problems[0];
+  EXPECT_NE(check.problems[1].find("USER.N2"), std::string::npos) << check.problems[1];
+
+  std::vector<std::string> done;
+  ASSERT_TRUE(db.repair_orders(done).ok());
+  EXPECT_EQ(done.size(), 2u);
+  ASSERT_TRUE(db.check_orders(check).ok());
+  EXPECT_TRUE(check.ok()) << check.problems.front();
+  expect_indexes_sound();
+  db.set_order(2);
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"BOB", "AMY", "DAN", "EVE", "FAY"}));
+  EXPECT_TRUE(db.seek(user_status_key("I", "FAY")));
+}
+
+TEST_F(Stranded, EntriesForRecordsThatDoNotExistAndAStaleHeaderCount) {
+  // An index entry for record 9, which the table never got.
+  auto n1 = NtxIndex::open(path(kUserN1File), NtxOpen::Shared);
+  ASSERT_TRUE(n1);
+  ASSERT_TRUE((*n1)->insert({user_name_key("GHOST"), 9}).ok());
+  n1->reset();
+  // The header's count behind the file, as an append stopped before its header.
+  {
+    std::fstream f(path(kUserFile), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    const char three[4] = {3, 0, 0, 0};
+    f.write(three, 4);
+  }
+  EXPECT_EQ(listing(db), (std::vector<std::string>{"AMY", "BOB", "CAT", "EVE"}));
+  EXPECT_FALSE(db.seek("GHOST"));
+  Session::OrderCheck check;
+  ASSERT_TRUE(db.check_orders(check).ok());
+  EXPECT_EQ(check.problems.size(), 2u);
+  std::vector<std::string> done;
+  ASSERT_TRUE(db.repair_orders(done).ok());
+  EXPECT_EQ(done.size(), 2u) << (done.empty() ? "" : done.front());
+  ASSERT_TRUE(db.check_orders(check).ok());
+  EXPECT_TRUE(check.ok());
+}
+
+// A repair waits until no workstation is changing a record, and other
+// workstations keep their indexes open through it.
+TEST_F(Stranded, RepairWaitsForChangesUnderWayAndOthersSeeItsResult) {
+  change_bare(2, "USERSTAT", "O");
+  Session other;
+  open_user(other);
+  other.set_order(2);
+  EXPECT_EQ(listing(other).size(), 4u);  // its pages are cached now
+  ASSERT_TRUE(other.seek(user_status_key("I", "EVE")));
+  ASSERT_TRUE(other.rlock());  // a change under way on another workstation
+
+  util::FakeClock clock;
+  db.set_clock(&clock);
+  db.set_lock_wait_ms(1000);
+  std::vector<std::string> done;
+  const Status busy = db.repair_orders(done);
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error().code, ErrorCode::Locked);
+  EXPECT_GE(clock.slept_ms(), 1000);
+  EXPECT_TRUE(done.empty());
+
+  other.unlock();
+  ASSERT_TRUE(db.repair_orders(done).ok());
+  EXPECT_EQ(done.size(), 1u);
+  EXPECT_EQ(listing(other), (std::vector<std::string>{"BOB", "AMY", "CAT", "EVE"}));
+}
+
+// --- change tokens and whole reads ----------------------------------------------------
+
+TEST_F(UserTable, ChangeTokenMovesWithEveryChangeAnotherSessionMakes) {
+  open_user(db);
+  for (const char* n : {"amy", "bob"}) add(db, n);
+  Session other;
+  open_user(other);
+  auto token = [&] {
+    auto t = db.change_token();
+    EXPECT_TRUE(t.ok());
+    return *t;
+  };
+  const auto start = token();
+  listing(db);
+  EXPECT_EQ(token(), start) << "reading changes nothing";
+
+  const auto changed = [&](const std::function<void()>& change) {
+    const auto before = token();
+    change();
+    return !(token() == before);
+  };
+  EXPECT_TRUE(changed([&] {
+    ASSERT_TRUE(other.seek("BOB") && other.rlock());
+    ASSERT_TRUE(other.put_c("COMMENTS", "back at three").ok());  // no key changes
+    other.unlock();
+  }));
+  EXPECT_TRUE(changed([&] { add(other, "cat"); }));
+  EXPECT_TRUE(changed([&] {
+    ASSERT_TRUE(other.seek("AMY") && other.rlock());
+    ASSERT_TRUE(other.put_c("USERSTAT", "O").ok());
+    other.unlock();
+  }));
+
+  // Two file-system calls when nothing changed.
+  const IoStats before = io_stats();
+  (void)token();
+  EXPECT_LE((io_stats() - before).total(), 2u);
+}
+
+TEST_F(UserTable, ReadOrderReadsEveryVisibleRowWithoutMovingThePointer) {
+  open_user(db);
+  for (const char* n : {"dan", "amy", "cat", "bob"}) add(db, n, n[0] == 'c' ? "O" : "I");
+  remove_person(db, "DAN");
+  db.set_order(2);
+  ASSERT_TRUE(db.seek(user_status_key("I", "BOB")));
+  const std::uint32_t here = db.recno();
+  Session::OrderRows rows;
+  ASSERT_TRUE(db.read_order(rows).ok());
+  std::vector<std::string> got;
+  for (std::size_t i = 0; i < rows.size(); ++i) got.push_back(util::trim(db.view(rows.record(i)).get_c("USERNAME")));
+  EXPECT_EQ(got, (std::vector<std::string>{"CAT", "AMY", "BOB"}));
+  EXPECT_EQ(rows.recnos, (std::vector<std::uint32_t>{3, 2, 4}));
+  EXPECT_EQ(db.recno(), here);
+  db.skip();
+  EXPECT_TRUE(db.eof()) << "the walk goes on from where it stood";
+  EXPECT_FALSE(db.index_trouble());
 }
 
 TEST(LogTable, NewestEntryFirstInTheRecnoOrder) {
