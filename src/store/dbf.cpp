@@ -453,6 +453,27 @@ Status DbfTable::read_records(std::uint32_t first, std::uint32_t n, std::string&
   return file_.read_at(at, out.data(), out.size());
 }
 
+Status DbfTable::scan_records(std::uint32_t count, const std::function<void(std::uint32_t, std::string_view)>& each) {
+  if (count == 0) return {};
+  const std::uint64_t end = header_len_ + static_cast<std::uint64_t>(count) * record_len_;
+  if (mode_ == OpenMode::Exclusive || flocked_) {
+    bool mapped_all = false;
+    const bool mapped = file_.with_mapping(end, [&](const char* base) {
+      each(1, std::string_view(base + header_len_, static_cast<std::size_t>(end - header_len_)));
+      mapped_all = true;
+    });
+    if (mapped && mapped_all) return {};
+  }
+  constexpr std::uint32_t kRun = 1024;
+  std::string buf;
+  for (std::uint32_t first = 1; first <= count; first += kRun) {
+    const std::uint32_t n = std::min(kRun, count - first + 1);
+    if (auto s = read_records(first, n, buf); !s) return s;
+    each(first, buf);
+  }
+  return {};
+}
+
 bool DbfTable::can_write(std::uint32_t n) const {
   return mode_ == OpenMode::Exclusive || flocked_ || locked_.count(n) != 0;
 }
@@ -619,6 +640,14 @@ Status DbfTable::prefetch(const std::vector<std::uint32_t>& recnos) {
     hi = std::max(hi, n);
   }
   if (!any_missing) return {};
+  // Records close together (a log read in its order): the run the walk goes
+  // on to comes with them.
+  if (recnos.size() > 1 && static_cast<std::uint64_t>(hi - lo + 1) <= 2 * recnos.size()) {
+    if (recnos.back() < recnos.front())
+      lo = lo > per_run_ ? lo - per_run_ : 1;
+    else
+      hi = std::max(hi, std::min(hi + per_run_, count_));  // no further than the records known
+  }
   // A block spread over most of the table (an order other than the record
   // order): the walk will want the rest too, so the whole table comes at once.
   if (count_ > 0 && hi - lo + 1 > count_ / 2 && static_cast<std::uint64_t>(count_) * record_len_ <= kMaxWindow) {

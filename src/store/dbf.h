@@ -176,6 +176,10 @@ class DbfTable {
   Status zap();
   // Reads `n` records from record `first` into `out` (n * record_len bytes).
   Status read_records(std::uint32_t first, std::uint32_t n, std::string& out);
+  // Calls back with runs of records (the first one's number and the run, laid
+  // end to end) until records 1 to `count` have all been seen. A table held
+  // exclusively or under the file lock is mapped, not copied.
+  Status scan_records(std::uint32_t count, const std::function<void(std::uint32_t, std::string_view)>& each);
 
   Status sync();
 

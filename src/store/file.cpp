@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -322,6 +323,19 @@ Status File::sync() {
   ++g_stats.syncs;
   if (::fdatasync(fd_) != 0) return os_error("cannot flush", path_);
   return {};
+}
+
+bool File::with_mapping(std::uint64_t length, const std::function<void(const char*)>& use) const {
+  if (length == 0) {
+    use(nullptr);
+    return true;
+  }
+  ++g_stats.reads;
+  void* at = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
+  if (at == MAP_FAILED) return false;
+  use(static_cast<const char*>(at));
+  ::munmap(at, static_cast<std::size_t>(length));
+  return true;
 }
 
 bool File::try_lock(std::uint64_t offset, std::uint64_t length, LockKind kind) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -117,6 +118,10 @@ class File {
   Result<std::uint64_t> size() const;
   Status truncate(std::uint64_t size);
   Status sync();  // flush to the disk (fdatasync)
+
+  // Runs `use` on the first `length` bytes of the file mapped read-only (no
+  // copy); false when the file cannot be mapped (the caller reads instead).
+  bool with_mapping(std::uint64_t length, const std::function<void(const char*)>& use) const;
 
   // Byte-range locks. try_lock does not wait; lock waits as `wait` says, then
   // fails with Locked.

@@ -35,7 +35,8 @@ struct KeyExpr::Node {
   }
 
   std::string_view field_bytes(std::string_view rec) const {
-    if (offset + static_cast<std::size_t>(width) <= rec.size()) return rec.substr(offset, static_cast<std::size_t>(width));
+    if (offset + static_cast<std::size_t>(width) <= rec.size())
+      return rec.substr(offset, static_cast<std::size_t>(width));
     return {};
   }
 
@@ -49,12 +50,27 @@ struct KeyExpr::Node {
         std::memset(out + bytes.size(), ' ', w - bytes.size());
         break;
       }
-      case Kind::Literal: std::memcpy(out, text.data(), w); break;
-      case Kind::Upper:
+      case Kind::Literal:
+        std::memcpy(out, text.data(), w);
+        break;
+      case Kind::Upper: {
         args[0]->write(rec, recno, out);
-        for (std::size_t i = 0; i < w; ++i)
+        // Eight bytes at a time: a-z become A-Z, every other byte stays.
+        std::size_t i = 0;
+        for (; i + 8 <= w; i += 8) {
+          std::uint64_t v;
+          std::memcpy(&v, out + i, 8);
+          constexpr std::uint64_t ones = 0x0101010101010101ULL;
+          const std::uint64_t low7 = v & (0x7F * ones);
+          const std::uint64_t ge_a = low7 + (0x80 - 'a') * ones;
+          const std::uint64_t gt_z = low7 + (0x80 - 'z' - 1) * ones;
+          v ^= (ge_a & ~gt_z & ~v & (0x80 * ones)) >> 2;
+          std::memcpy(out + i, &v, 8);
+        }
+        for (; i < w; ++i)
           if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
         break;
+      }
       case Kind::Str: {
         const std::string t = xbase_str(args[0]->num(rec, recno), width, decimals);
         std::memcpy(out, t.data(), w);
@@ -64,15 +80,19 @@ struct KeyExpr::Node {
         args[0]->write(rec, recno, out);
         args[1]->write(rec, recno, out + args[0]->width);
         break;
-      default: std::memset(out, ' ', w); break;  // numbers are not text
+      default:
+        std::memset(out, ' ', w);
+        break;  // numbers are not text
     }
   }
 
   // A numeric value.
   double num(std::string_view rec, std::uint32_t recno) const {
     switch (kind) {
-      case Kind::Field: return decode_n(field_bytes(rec));
-      case Kind::Number: return value;
+      case Kind::Field:
+        return decode_n(field_bytes(rec));
+      case Kind::Number:
+        return value;
       case Kind::At: {
         char small[2][256];
         std::string big[2];
@@ -92,10 +112,14 @@ struct KeyExpr::Node {
         const auto pos = needle.empty() ? std::string_view::npos : hay.find(needle);
         return pos == std::string_view::npos ? 0 : static_cast<double>(pos + 1);
       }
-      case Kind::RecNo: return recno;
-      case Kind::Negate: return -args[0]->num(rec, recno);
-      case Kind::Add: return args[0]->num(rec, recno) + args[1]->num(rec, recno);
-      default: return 0;  // text is not a number
+      case Kind::RecNo:
+        return recno;
+      case Kind::Negate:
+        return -args[0]->num(rec, recno);
+      case Kind::Add:
+        return args[0]->num(rec, recno) + args[1]->num(rec, recno);
+      default:
+        return 0;  // text is not a number
     }
   }
 };
@@ -105,7 +129,7 @@ namespace {
 using NodePtr = std::unique_ptr<KeyExpr::Node>;
 
 class Parser {
-public:
+ public:
   Parser(std::string_view text, const std::vector<DbfField>& fields) : s_(text), fields_(fields) {}
 
   Result<NodePtr> parse() {
@@ -116,7 +140,7 @@ public:
     return e;
   }
 
-private:
+ private:
   Error fail(const std::string& what) const {
     return make_error(ErrorCode::Unsupported, "key expression \"" + std::string(s_) + "\": " + what);
   }

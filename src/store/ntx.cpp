@@ -137,6 +137,58 @@ struct Page {
 
 using Header = NtxToken;
 
+// Decoded pages by their offset: a slot per page for the first 16 MB of the
+// file (a look-up is an index, not a hash), a hash table beyond.
+class PageCache {
+ public:
+  Page* find(std::uint32_t off) const {
+    const std::size_t i = off / kPage;
+    if (i < kSlots) return i < slots_.size() ? slots_[i].get() : nullptr;
+    auto it = far_.find(off);
+    return it == far_.end() ? nullptr : it->second.get();
+  }
+  Page* put(std::uint32_t off, Page&& p) {
+    const std::size_t i = off / kPage;
+    std::unique_ptr<Page>* slot;
+    if (i < kSlots) {
+      if (i >= slots_.size()) slots_.resize(std::max<std::size_t>(i + 1, slots_.size() * 2));
+      slot = &slots_[i];
+    } else {
+      slot = &far_[off];
+    }
+    if (!*slot) {
+      *slot = std::make_unique<Page>(std::move(p));
+      ++count_;
+    } else {
+      **slot = std::move(p);
+    }
+    return slot->get();
+  }
+  void erase(std::uint32_t off) {
+    const std::size_t i = off / kPage;
+    if (i < kSlots) {
+      if (i < slots_.size() && slots_[i]) {
+        slots_[i].reset();
+        --count_;
+      }
+    } else if (far_.erase(off)) {
+      --count_;
+    }
+  }
+  void clear() {
+    slots_.clear();
+    far_.clear();
+    count_ = 0;
+  }
+  std::size_t size() const { return count_; }
+
+ private:
+  static constexpr std::size_t kSlots = 16384;
+  std::vector<std::unique_ptr<Page>> slots_;
+  std::unordered_map<std::uint32_t, std::unique_ptr<Page>> far_;
+  std::size_t count_ = 0;
+};
+
 Header parse_header(const unsigned char* b) { return Header{get16(b), get16(b + 2), get32(b + 4), get32(b + 8)}; }
 
 void header_bytes(const Header& h, unsigned char* b) {
@@ -181,7 +233,7 @@ struct NtxIndex::Impl {
   bool whole = false;
   std::vector<unsigned char> ahead;  // pages read ahead by a walk, from ahead_off
   std::uint64_t ahead_off = 0;
-  std::unordered_map<std::uint32_t, Page> cache;
+  PageCache cache;
   std::size_t cache_limit = kMinCachedPages;
   bool no_io = false;    // the current operation runs without the lock
   bool missed = false;   // ... and needed a page that is not cached
@@ -200,6 +252,7 @@ struct NtxIndex::Impl {
   // instead of searching from the root.
   Path cursor;
   std::optional<NtxEntry> cursor_at;
+  Path scratch;  // a path for one operation, kept to save its allocation
 
   Error damaged(const std::string& what) const {
     return make_error(ErrorCode::Damaged, "index " + filename + " is damaged: " + what);
@@ -283,7 +336,7 @@ struct NtxIndex::Impl {
   template <class F>
   auto read_op(F f, bool walk = false) -> decltype(f()) {
     walking = walk;
-    if (lockless && hdr_valid) {
+    if (lockless && hdr_valid && cache.size() > 0) {
       unsigned char b[12];
       auto got = file.read_some_at(0, b, sizeof b);
       if (got && *got == sizeof b && parse_header(b) == hdr) {
@@ -380,6 +433,10 @@ struct NtxIndex::Impl {
       std::memcpy(buf, image.data() + off, kPage);
       return {};
     }
+    if (off >= ahead_off && off + kPage <= ahead_off + ahead.size()) {
+      std::memcpy(buf, ahead.data() + (off - ahead_off), kPage);
+      return {};
+    }
     if (no_io) {
       missed = true;
       return make_error(kMissCode, kMissMessage);
@@ -387,10 +444,6 @@ struct NtxIndex::Impl {
     if (!whole && (file_size <= kWholeAlways || (walking && file_size <= kWholeLimit))) {
       if (auto s = read_whole(); !s) return s;
       std::memcpy(buf, image.data() + off, kPage);
-      return {};
-    }
-    if (off >= ahead_off && off + kPage <= ahead_off + ahead.size()) {
-      std::memcpy(buf, ahead.data() + (off - ahead_off), kPage);
       return {};
     }
     if (walking && !writing) {
@@ -412,16 +465,16 @@ struct NtxIndex::Impl {
   Result<const Page*> page(std::uint32_t off) {
     if (writing)
       if (auto it = dirty.find(off); it != dirty.end()) return &it->second;
-    if (auto it = cache.find(off); it != cache.end()) {
+    if (Page* cached = cache.find(off)) {
       if (!valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
-      return &it->second;
+      return cached;
     }
     if (is_virtual(off) || !valid_off(off)) return damaged("page offset " + std::to_string(off) + " outside the file");
     unsigned char buf[kPage];
     if (auto s = raw_page(off, buf); !s) return s.error();
     auto p = decode(buf, off);
     if (!p) return p.error();
-    return &(cache[off] = std::move(*p));
+    return cache.put(off, std::move(*p));
   }
 
   // --- the write cycle ---------------------------------------------------------
@@ -544,7 +597,7 @@ struct NtxIndex::Impl {
       if (auto s = write_header(h); !s) return s;
       hdr = h;
       if (auto s = write_pages(one); !s) return s;
-      cache[off] = std::move(p);
+      cache.put(off, std::move(p));
       return {};
     }
     // The live pages to move: those changed and their ancestors. A page's
@@ -644,7 +697,7 @@ struct NtxIndex::Impl {
     h.free = free_head;
     if (auto s = write_header(h); !s) return s;
     hdr = h;
-    for (auto& [off, p] : now_cached) cache[off] = std::move(p);
+    for (auto& [off, p] : now_cached) cache.put(off, std::move(p));
     // 4. The old places become free pages.
     std::vector<std::uint32_t> freed(moved.begin(), moved.end());
     freed.insert(freed.end(), released.begin(), released.end());
@@ -1141,6 +1194,22 @@ std::vector<std::uint32_t> sorted_order(const std::string& keys, std::size_t n, 
       continue;
     }
     if (j.depth >= key_len) continue;  // all equal, already in their given order
+    // Bytes every key of the bucket shares are stepped over in one pass (a
+    // pass per byte would touch every key once per shared byte).
+    {
+      const char* first = k + static_cast<std::size_t>(a[0]) * key_len;
+      std::size_t common = key_len - j.depth;
+      for (std::size_t i = 1; i < j.n && common > 0; ++i) {
+        const char* other = k + static_cast<std::size_t>(a[i]) * key_len;
+        std::size_t c = 0;
+        while (c < common && first[j.depth + c] == other[j.depth + c]) ++c;
+        common = c;
+      }
+      if (common > 0) {
+        j.depth += common;
+        if (j.depth >= key_len) continue;
+      }
+    }
     std::size_t count[256] = {};
     for (std::size_t i = 0; i < j.n; ++i) ++count[byte_at(a[i], j.depth)];
     std::size_t start[256];
@@ -1396,7 +1465,7 @@ Result<std::optional<NtxEntry>> NtxIndex::seek(std::string_view key) {
   Impl& im = *impl_;
   if (key.size() > static_cast<std::size_t>(im.key_len)) key = key.substr(0, static_cast<std::size_t>(im.key_len));
   return im.read_op([&]() -> Result<std::optional<NtxEntry>> {
-    Path path;
+    Path& path = im.scratch;
     if (auto s = im.seek(path, key); !s) return s.error();
     return im.here_and_remember(path);
   });
@@ -1450,7 +1519,7 @@ Result<NtxScan> NtxIndex::scan(const NtxEntry* from, bool forward, std::size_t m
   if (from)
     if (auto s = im.check_key(*from); !s) return s.error();
   if (max == 0) return NtxScan{};
-  return im.read_op([&]() -> Result<NtxScan> { return im.scan(from, forward, max); }, max > 64);
+  return im.read_op([&]() -> Result<NtxScan> { return im.scan(from, forward, max); }, max >= 16);
 }
 
 Status NtxIndex::insert(const NtxEntry& entry) {

@@ -17,9 +17,8 @@ namespace tavlex::store {
 
 namespace {
 constexpr int kAreas = 250;
-constexpr std::uint32_t kChunk = 1024;    // records read at a time by whole-table passes
 constexpr std::size_t kFirstBlock = 64;   // entries of an order read by a walk's first step,
-constexpr std::size_t kLastBlock = 4096;  // four times as many by each next one, up to this
+constexpr std::size_t kLastBlock = 4096;  // twice as many by each next one, up to this
 
 std::string file_name(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -53,6 +52,7 @@ struct Session::Impl {
   std::vector<std::string> trouble;
   std::string keybuf;
   std::string walkbuf;
+  std::string search;
 
   void error(const Error& e) { last_error = e; }
   bool check(const Status& s) {
@@ -207,7 +207,7 @@ struct Session::Impl {
       w.end = true;
       return std::nullopt;
     }
-    w.block = std::min(want * 4, kLastBlock);
+    w.block = std::min(want * 2, kLastBlock);
     const NtxToken token = o.ntx->last_token();
     if (w.seen && !(*w.seen == token) && !w.changed) {
       // The order changed while the walk ran: from now on a record met again
@@ -230,6 +230,7 @@ struct Session::Impl {
   // Whether the record just loaded gives entry e's key. One another
   // workstation is changing (it holds the lock) may be ahead of its entry. One
   // that is not, and whose entry the index still holds, is index trouble.
+  // Leaves the record's own key (as the area now holds it) in keybuf.
   bool agrees(WorkArea& a, Order& o, const NtxEntry& e) {
     if (key_is(o, a.orig, a.recno, e.key)) return true;
     std::string fresh;
@@ -240,6 +241,8 @@ struct Session::Impl {
       a.orig = fresh;
       a.rec = std::move(fresh);
     }
+    keybuf.resize(static_cast<std::size_t>(o.expr.key_len()));
+    o.expr.eval_into(a.orig, a.recno, keybuf.data());
     return false;
   }
 
@@ -283,15 +286,16 @@ struct Session::Impl {
   bool settle_index(WorkArea& a, Order& o, std::optional<NtxEntry> e, bool fresh_first = false) {
     while (e) {
       if (!already_visited(a, e->recno)) {
-        std::string rec;
-        const bool there = fresh_first ? a.dbf->read_record(e->recno, rec).ok() : load_walk(a, e->recno);
+        const bool there = fresh_first ? a.dbf->read_record(e->recno, walkbuf).ok() : load_walk(a, e->recno);
         if (fresh_first && there) {
-          a.orig = std::move(rec);
+          a.orig.swap(walkbuf);
           loaded(a, e->recno);
         }
         fresh_first = false;
         if (there) {
-          (void)agrees(a, o, *e);
+          // A key made from the record number alone (the logs' -RecNo()) agrees
+          // with any record the entry reaches.
+          if (o.expr.uses_record()) (void)agrees(a, o, *e);
           if (visible(a)) {
             a.at = *e;
             a.at_order = a.order;
@@ -590,7 +594,8 @@ bool Session::seek(std::string_view key, bool soft) {
     impl_->set_eof(a);
     return false;
   }
-  std::string search(key.substr(0, static_cast<std::size_t>(o->expr.key_len())));
+  std::string& search = impl_->search;
+  search.assign(key.substr(0, static_cast<std::size_t>(o->expr.key_len())));
   if (o->expr.numeric()) {  // a number given as text is looked up in its key form
     const std::string t = util::trim(key);
     char* end = nullptr;
@@ -604,14 +609,17 @@ bool Session::seek(std::string_view key, bool soft) {
     return false;
   }
   impl_->start_walk(a, +1);
-  a.walk.last_taken = candidate;
-  if (!impl_->settle_index(a, *o, candidate, true)) {
+  a.walk.last_taken = *candidate;
+  if (!impl_->settle_index(a, *o, std::move(candidate), true)) {
     impl_->set_eof(a);
     return false;
   }
   // Found is what the record says, not only its entry: an entry out of step
   // with its record never leads a change to the wrong record.
-  a.found = matches(o->expr.eval(a.orig, a.recno));
+  // (settle_index left the record's own key in keybuf when the key is made
+  // from the record's fields.)
+  if (!o->expr.uses_record()) impl_->keybuf = o->expr.eval(a.orig, a.recno);
+  a.found = matches(impl_->keybuf);
   if (!a.found && !soft) impl_->set_eof(a);  // the filter moved past every match
   return a.found;
 }
@@ -1036,19 +1044,19 @@ Status compare_orders(WorkArea& a, std::vector<OrderState>& states, bool all) {
   bool need_records = false;
   for (auto& o : a.orders) need_records = need_records || o.expr.uses_record();
   for (std::size_t i = 0; i < a.orders.size(); ++i) states[i].expected.reserve(*count);
-  std::string buf;
-  for (std::uint32_t first = 1; first <= *count; first += kChunk) {
-    const std::uint32_t n = std::min(kChunk, *count - first + 1);
-    if (need_records)
-      if (auto s = a.dbf->read_records(first, n, buf); !s) return s;
-    for (std::uint32_t k = 0; k < n; ++k) {
-      const std::string_view rec =
-          need_records
-              ? std::string_view(buf).substr(static_cast<std::size_t>(k) * a.dbf->record_len(), a.dbf->record_len())
-              : std::string_view();
-      for (std::size_t i = 0; i < a.orders.size(); ++i)
-        states[i].expected.push_back({a.orders[i].expr.eval(rec, first + k), first + k});
-    }
+  const std::uint32_t len = a.dbf->record_len();
+  auto expect = [&](std::uint32_t recno, std::string_view rec) {
+    for (std::size_t i = 0; i < a.orders.size(); ++i)
+      states[i].expected.push_back({a.orders[i].expr.eval(rec, recno), recno});
+  };
+  if (need_records) {
+    Status read = a.dbf->scan_records(*count, [&](std::uint32_t first, std::string_view run) {
+      for (std::size_t k = 0; k * len < run.size(); ++k)
+        expect(first + static_cast<std::uint32_t>(k), run.substr(k * len, len));
+    });
+    if (!read) return read;
+  } else {
+    for (std::uint32_t r = 1; r <= *count; ++r) expect(r, {});
   }
   for (std::size_t i = 0; i < a.orders.size(); ++i) {
     OrderState& st = states[i];
@@ -1243,17 +1251,15 @@ Result<Keys> all_keys(DbfTable& t, const KeyExpr& expr, const RecordCallback& pe
     }
     return k;
   }
-  std::string buf;
-  for (std::uint32_t first = 1; first <= *count; first += kChunk) {
-    const std::uint32_t n = std::min(kChunk, *count - first + 1);
-    if (auto s = t.read_records(first, n, buf); !s) return s.error();
-    for (std::uint32_t i = 0; i < n; ++i, out += klen) {
-      const std::string_view rec(buf.data() + static_cast<std::size_t>(i) * t.record_len(), t.record_len());
-      expr.eval_into(rec, first + i, out);
+  const std::uint32_t len = t.record_len();
+  Status read = t.scan_records(*count, [&](std::uint32_t first, std::string_view run) {
+    for (std::uint32_t i = 0; static_cast<std::size_t>(i) * len < run.size(); ++i, out += klen) {
+      expr.eval_into(run.substr(static_cast<std::size_t>(i) * len, len), first + i, out);
       k.recnos[first + i - 1] = first + i;
       if (per_record) per_record(first + i);
     }
-  }
+  });
+  if (!read) return read.error();
   return k;
 }
 
