@@ -223,7 +223,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   t->lockless_ = lockless_reads;
 
   const LockKind share = mode == OpenMode::Shared ? LockKind::Shared : LockKind::Exclusive;
-  if (!t->file_.try_lock(kShareLockPos, 1, share))
+  if (!t->file_.try_share(share, lockless_reads))
     return make_error(ErrorCode::InUse, path + ": in use by another workstation");
 
   // The header and the descriptors in one read (they do not change while the
@@ -770,7 +770,7 @@ Status DbfTable::pack(const std::function<bool(std::uint32_t, std::string_view)>
   const std::string name = path_.substr(path_.rfind('/') == std::string::npos ? 0 : path_.rfind('/') + 1);
   auto out = File::create_scratch(dir_of(path_), name + ".pack", tmp);
   if (!out) return out.error();
-  if (!out->try_lock(kShareLockPos, 1, LockKind::Exclusive)) {
+  if (!out->try_share(LockKind::Exclusive, lockless_)) {
     (void)erase_file(tmp);
     return make_error(ErrorCode::InUse, tmp + ": in use");
   }

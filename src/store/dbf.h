@@ -94,7 +94,8 @@ class DbfTable {
   static Status create(const std::string& path, const std::vector<FieldDef>& fields);
 
   // Opens a table, reading only the header and the descriptors. InUse when the
-  // emulated share mode conflicts with another open; Corrupt, naming the fault,
+  // emulated share mode conflicts with another open (with `lockless_reads`,
+  // the table lies on a local file system: see NtxOptions); Corrupt, naming the fault,
   // when the header disagrees with itself or the file.
   static Result<std::unique_ptr<DbfTable>> open(const std::string& path, OpenMode mode, const LockWait* wait = nullptr,
                                                 bool lockless_reads = false);

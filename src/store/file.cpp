@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -323,6 +324,18 @@ Status File::sync() {
   ++g_stats.syncs;
   if (::fdatasync(fd_) != 0) return os_error("cannot flush", path_);
   return {};
+}
+
+bool File::try_share(LockKind kind, bool flock_too) {
+  if (!try_lock(kShareLockPos, 1, kind)) return false;
+  if (!flock_too) return true;
+  ++g_stats.locks;
+  for (;;) {
+    if (::flock(fd_, (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  unlock(kShareLockPos, 1);
+  return false;
 }
 
 bool File::with_mapping(std::uint64_t length, const std::function<void(const char*)>& use) const {

@@ -128,6 +128,12 @@ class File {
   bool try_lock(std::uint64_t offset, std::uint64_t length, LockKind kind);
   Status lock(std::uint64_t offset, std::uint64_t length, LockKind kind, const LockWait& wait = default_lock_wait());
   void unlock(std::uint64_t offset, std::uint64_t length);
+  // The emulated share mode of an open: a read (shared) or write (exclusive)
+  // lock on the byte at 0x7FFFFFFF, and, where `flock_too` (a local file
+  // system), the flock() lock of the same mode that Harbour and other xBase
+  // clients on Linux take. False when another open excludes this one.
+  bool try_share(LockKind kind, bool flock_too);
+
   // Whether another open file (in this process or another) holds a lock that
   // would conflict with an exclusive lock on the range. One call, nothing taken.
   bool locked_elsewhere(std::uint64_t offset, std::uint64_t length) const;

@@ -1332,7 +1332,7 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   im.filename = path;
   if (options.wait) im.wait = options.wait;
   im.lockless = options.lockless_reads;
-  if (!im.file.try_lock(kShareLockPos, 1, mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared))
+  if (!im.file.try_share(mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared, options.lockless_reads))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 
   // The header block (its key layout never changes once written), then the
@@ -1404,7 +1404,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     auto o = File::open(path);
     if (!o) return o.error();
     old = std::move(*o);
-    if (!old.try_lock(kShareLockPos, 1, LockKind::Exclusive))
+    if (!old.try_share(LockKind::Exclusive, fs_kind(dir_of(path)) == FsKind::Local))
       return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
     if (auto s = old.lock(kLockBase, 1, LockKind::Exclusive); !s) return s;
   }

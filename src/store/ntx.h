@@ -51,7 +51,10 @@ enum class NtxOpen { Shared, Exclusive };
 
 struct NtxOptions {
   const LockWait* wait = nullptr;  // null: the default wait
-  bool lockless_reads = false;     // the file system shows other processes' writes at once
+  // The file lies on a local file system: reads may skip the lock when
+  // nothing changed, and share modes take flock() locks too (as other xBase
+  // clients on Linux do). On network file systems neither.
+  bool lockless_reads = false;
 };
 
 // A run of entries in key order, and whether the order ends after it.

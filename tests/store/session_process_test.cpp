@@ -1,10 +1,9 @@
 // Several workstations as real separate processes on one data directory; the
 // helper store_worker plays the others.
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -45,7 +44,7 @@ int wait_exit(pid_t pid) {
 int run(const std::vector<std::string>& args) { return wait_exit(spawn(args)); }
 
 class Workstations : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     for (const auto& def : board_tables()) {
       ASSERT_TRUE(Session::create_table(dir.file(def.file), def.fields()).ok());
@@ -104,7 +103,8 @@ TEST_F(Workstations, RecordLocksExcludeAcrossProcesses) {
 TEST_F(Workstations, ConcurrentAppendsLoseAndDuplicateNothing) {
   constexpr int kWorkers = 4, kEach = 200;
   std::vector<pid_t> pids;
-  for (int w = 0; w < kWorkers; ++w) pids.push_back(spawn({"work", dir.str(), "W" + std::to_string(w), std::to_string(kEach)}));
+  for (int w = 0; w < kWorkers; ++w)
+    pids.push_back(spawn({"work", dir.str(), "W" + std::to_string(w), std::to_string(kEach)}));
   for (pid_t pid : pids) EXPECT_EQ(wait_exit(pid), 0);
 
   ASSERT_TRUE(db.use(dir.file(kUserFile), kUserAlias));
@@ -165,6 +165,46 @@ TEST_F(Workstations, ReadersNeverSeeAHalfWrittenRecord) {
   EXPECT_EQ(wait_exit(pid), 0);
   EXPECT_GT(changes, 10) << "the other workstation was writing meanwhile";
   EXPECT_EQ(torn, 0);
+}
+
+// Harbour and other xBase clients on Linux mark their share modes with flock():
+// a table one of them holds exclusively is not opened here, and one it has
+// open is not opened exclusively (on local file systems).
+TEST_F(Workstations, ShareModesOfClientsThatUseFlockAreRespected) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string table = dir.file(kUserFile);
+  const std::string ready = dir.file("flock-ready"), stop = dir.file("flock-stop");
+  auto hold = [&](const char* mode) {
+    const std::string script = std::string("import fcntl, os, time\nf = open('") + table +
+                               "', 'rb')\nfcntl.flock(f, fcntl." + mode + " | fcntl.LOCK_NB)\nopen('" + ready +
+                               "', 'w').close()\nwhile not os.path.exists('" + stop + "'): time.sleep(0.01)\n";
+    const char* argv[] = {"/usr/bin/python3", "-c", script.c_str(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    while (access(ready.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pid;
+  };
+  auto release = [&](pid_t pid) {
+    { std::ofstream(stop) << "stop\n"; }
+    EXPECT_EQ(wait_exit(pid), 0);
+    std::remove(stop.c_str());
+    std::remove(ready.c_str());
+  };
+
+  pid_t pid = hold("LOCK_EX");
+  EXPECT_FALSE(db.use(table, kUserAlias, OpenMode::Shared));
+  EXPECT_TRUE(db.neterr());
+  release(pid);
+  EXPECT_TRUE(db.use(table, kUserAlias, OpenMode::Shared));
+  db.close();
+
+  pid = hold("LOCK_SH");
+  EXPECT_FALSE(db.use(table, kUserAlias, OpenMode::Exclusive));
+  EXPECT_TRUE(db.neterr());
+  EXPECT_TRUE(db.use(table, kUserAlias, OpenMode::Shared));
+  db.close();
+  release(pid);
+  EXPECT_TRUE(db.use(table, kUserAlias, OpenMode::Exclusive));
 }
 
 }  // namespace
