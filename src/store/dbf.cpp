@@ -223,6 +223,8 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   t->lockless_ = lockless_reads;
 
   const LockKind share = mode == OpenMode::Shared ? LockKind::Shared : LockKind::Exclusive;
+  if (mode == OpenMode::Exclusive && t->file_.read_only())
+    return make_error(ErrorCode::Denied, path + " can only be read here");
   if (!t->file_.try_share(share, lockless_reads))
     return make_error(ErrorCode::InUse, path + ": in use by another workstation");
 
@@ -693,6 +695,7 @@ Status DbfTable::write_header(std::uint32_t count) {
 
 Result<std::uint32_t> DbfTable::append(std::string_view rec) {
   if (rec.size() != record_len_) return make_error(ErrorCode::Invalid, path_ + ": record of the wrong length");
+  if (file_.read_only()) return make_error(ErrorCode::Denied, path_ + " can only be read here");
   std::int64_t waited = 0, step = 1;
   for (;;) {
     {
@@ -732,6 +735,7 @@ Result<std::uint32_t> DbfTable::append(std::string_view rec) {
 
 bool DbfTable::lock_record(std::uint32_t n) {
   if (flocked_ || locked_.count(n)) return true;
+  if (file_.read_only()) return false;
   if (!file_.try_lock(kLockBase + n, 1, LockKind::Exclusive)) return false;
   locked_.insert(n);
   return true;
@@ -744,6 +748,7 @@ void DbfTable::unlock_record(std::uint32_t n) {
 
 bool DbfTable::lock_file() {
   if (flocked_) return true;
+  if (file_.read_only()) return false;
   if (!file_.try_lock(kFileLockStart, kFileLockLength, LockKind::Exclusive)) return false;
   flocked_ = true;
   locked_.clear();  // merged into the file lock's range

@@ -102,6 +102,7 @@ class DbfTable {
 
   const std::string& path() const { return path_; }
   bool exclusive() const { return mode_ == OpenMode::Exclusive; }
+  bool read_only() const { return file_.read_only(); }  // the file could be opened for reading only
   const std::vector<DbfField>& fields() const { return fields_; }
   int field_index(std::string_view name) const;  // 0-based, -1 when absent
   std::uint32_t header_len() const { return header_len_; }

@@ -171,21 +171,36 @@ bool pause_for_lock(const LockWait& wait, std::int64_t& waited, std::int64_t& st
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), read_only_(other.read_only_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    read_only_ = other.read_only_;
     other.fd_ = -1;
   }
   return *this;
 }
 
 Result<File> File::open(const std::string& path) {
-  ++g_stats.opens;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  // Read and write where allowed; read only where not (a read-only share, or
+  // a person without write permission), so that such a person can still look.
+  bool read_only = false;
+  auto open_path = [&](const char* p) {
+    ++g_stats.opens;
+    int fd = ::open(p, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      ++g_stats.opens;
+      fd = ::open(p, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      read_only = fd >= 0;
+    }
+    return fd;
+  };
+  int fd = open_path(path.c_str());
   if (fd < 0 && errno == ELOOP) {
     // A link: followed only to a file beside it.
     char target[PATH_MAX], dir[PATH_MAX];
@@ -196,8 +211,7 @@ Result<File> File::open(const std::string& path) {
         t.find('/', d.size() + 1) != std::string::npos)
       return make_error(ErrorCode::Denied,
                         "cannot open " + path + ": a symbolic link to " + t + ", outside the data directory");
-    ++g_stats.opens;
-    fd = ::open(target, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    fd = open_path(target);
   }
   if (fd < 0) {
     if (errno == ENOENT) return make_error(ErrorCode::NotFound, "no such file: " + path);
@@ -206,6 +220,7 @@ Result<File> File::open(const std::string& path) {
   File f;
   f.fd_ = fd;
   f.path_ = path;
+  f.read_only_ = read_only;
   return f;
 }
 
@@ -290,6 +305,7 @@ Status File::read_at(std::uint64_t offset, void* buf, std::size_t n) const {
 }
 
 Status File::write_at(std::uint64_t offset, const void* buf, std::size_t n) {
+  if (read_only_) return make_error(ErrorCode::Denied, base_name(path_) + " can only be read here");
   if (inject(FaultOp::Write)) return os_error("cannot write", path_);
   std::size_t done = 0;
   const auto* p = static_cast<const char*>(buf);

@@ -89,7 +89,8 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens an existing file for reading and writing. A symbolic link is
+  // Opens an existing file for reading and writing, or for reading only when
+  // writing is not allowed (read_only()). A symbolic link is
   // followed only when it resolves to a file in the same directory as `path`
   // (a link planted in a shared directory never leads elsewhere).
   static Result<File> open(const std::string& path);
@@ -106,6 +107,7 @@ class File {
   void match_mode(const File* like);
 
   bool is_open() const { return fd_ >= 0; }
+  bool read_only() const { return read_only_; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   void close();
@@ -141,6 +143,7 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  bool read_only_ = false;
 };
 
 // Clipper's lock offsets (the default "Clipper" scheme): a record lock is one

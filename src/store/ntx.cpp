@@ -321,6 +321,8 @@ struct NtxIndex::Impl {
       if (held_) im_.file.unlock(kLockBase, 1);
     }
     Status take(LockKind kind) {
+      if (kind == LockKind::Exclusive && im_.file.read_only())
+        return make_error(ErrorCode::Denied, "index " + im_.filename + " can only be read here");
       if (auto s = im_.file.lock(kLockBase, 1, kind, *im_.wait); !s) return s;
       held_ = true;
       return im_.refresh(kind == LockKind::Exclusive);
@@ -1332,6 +1334,8 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   im.filename = path;
   if (options.wait) im.wait = options.wait;
   im.lockless = options.lockless_reads;
+  if (mode == NtxOpen::Exclusive && im.file.read_only())
+    return make_error(ErrorCode::Denied, "index " + path + " can only be read here");
   if (!im.file.try_share(mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared, options.lockless_reads))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 

@@ -685,7 +685,7 @@ bool Session::append_blank() {
   auto n = a.dbf->append(a.dbf->blank_record());
   if (!n) {
     impl_->error(n.error());
-    impl_->neterr = true;
+    impl_->neterr = n.error().code == ErrorCode::Locked;
     return false;
   }
   a.recno = *n;
@@ -695,9 +695,18 @@ bool Session::append_blank() {
   return true;
 }
 
+bool Session::read_only() const {
+  const WorkArea& a = raw();
+  return a.used() && a.dbf->read_only();
+}
+
 bool Session::rlock() {
   WorkArea& a = area();
   if (!a.used() || a.eof) return false;
+  if (a.dbf->read_only()) {
+    impl_->error(make_error(ErrorCode::Denied, a.dbf->path() + " can only be read here"));
+    return false;
+  }
   if (a.dbf->exclusive() || a.dbf->is_record_locked(a.recno)) return true;
   (void)impl_->flush(a);
   a.dbf->unlock_all();  // one record lock at a time, as RLOCK() does
@@ -713,6 +722,10 @@ bool Session::rlock() {
 bool Session::flock() {
   WorkArea& a = area();
   if (!a.used()) return false;
+  if (a.dbf->read_only()) {
+    impl_->error(make_error(ErrorCode::Denied, a.dbf->path() + " can only be read here"));
+    return false;
+  }
   if (a.dbf->exclusive() || a.dbf->file_locked()) return true;
   (void)impl_->flush(a);
   if (!a.dbf->lock_file()) {

@@ -89,6 +89,10 @@ class Session {
   // that excludes this open; false with last_error() for any other failure.
   bool use(const std::string& path, const std::string& alias, OpenMode mode = OpenMode::Shared);
   bool neterr() const;
+  // The current area's table could be opened for reading only (a read-only
+  // share, or no write permission): reads work, locks and writes are refused
+  // (Denied).
+  bool read_only() const;
   const Error& last_error() const;
   void close();      // the current area: writes the record, releases its locks
   void close_all();  // every area, then work area 1 is current
