@@ -212,7 +212,7 @@ Status DbfTable::create(const std::string& path, const std::vector<FieldDef>& fi
 }
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMode mode, const LockWait* wait,
-                                                 bool lockless_reads) {
+                                                 bool lockless_reads, bool flock_shares) {
   auto opened = File::open(path);
   if (!opened) return opened.error();
   std::unique_ptr<DbfTable> t(new DbfTable());
@@ -221,11 +221,12 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, OpenMo
   t->mode_ = mode;
   t->wait_ = wait;
   t->lockless_ = lockless_reads;
+  t->flock_shares_ = flock_shares;
 
   const LockKind share = mode == OpenMode::Shared ? LockKind::Shared : LockKind::Exclusive;
   if (mode == OpenMode::Exclusive && t->file_.read_only())
     return make_error(ErrorCode::Denied, path + " can only be read here");
-  if (!t->file_.try_share(share, lockless_reads))
+  if (!t->file_.try_share(share, flock_shares))
     return make_error(ErrorCode::InUse, path + ": in use by another workstation");
 
   // The header and the descriptors in one read (they do not change while the
@@ -775,7 +776,7 @@ Status DbfTable::pack(const std::function<bool(std::uint32_t, std::string_view)>
   const std::string name = path_.substr(path_.rfind('/') == std::string::npos ? 0 : path_.rfind('/') + 1);
   auto out = File::create_scratch(dir_of(path_), name + ".pack", tmp);
   if (!out) return out.error();
-  if (!out->try_share(LockKind::Exclusive, lockless_)) {
+  if (!out->try_share(LockKind::Exclusive, flock_shares_)) {
     (void)erase_file(tmp);
     return make_error(ErrorCode::InUse, tmp + ": in use");
   }

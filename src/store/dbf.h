@@ -94,11 +94,11 @@ class DbfTable {
   static Status create(const std::string& path, const std::vector<FieldDef>& fields);
 
   // Opens a table, reading only the header and the descriptors. InUse when the
-  // emulated share mode conflicts with another open (with `lockless_reads`,
-  // the table lies on a local file system: see NtxOptions); Corrupt, naming the fault,
-  // when the header disagrees with itself or the file.
+  // emulated share mode conflicts with another open (`lockless_reads` and
+  // `flock_shares` as NtxOptions says); Corrupt, naming the fault, when the
+  // header disagrees with itself or the file.
   static Result<std::unique_ptr<DbfTable>> open(const std::string& path, OpenMode mode, const LockWait* wait = nullptr,
-                                                bool lockless_reads = false);
+                                                bool lockless_reads = false, bool flock_shares = false);
 
   const std::string& path() const { return path_; }
   bool exclusive() const { return mode_ == OpenMode::Exclusive; }
@@ -225,6 +225,7 @@ class DbfTable {
   bool flocked_ = false;
   const LockWait* wait_ = nullptr;
   bool lockless_ = false;
+  bool flock_shares_ = false;
   std::uint32_t stamp_ = 0;
   std::uint64_t stamp_state_ = 0;
   // The walk's records: [win_first_, win_first_ + win_n_) laid end to end.

@@ -1336,7 +1336,7 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::string& path, NtxOpe
   im.lockless = options.lockless_reads;
   if (mode == NtxOpen::Exclusive && im.file.read_only())
     return make_error(ErrorCode::Denied, "index " + path + " can only be read here");
-  if (!im.file.try_share(mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared, options.lockless_reads))
+  if (!im.file.try_share(mode == NtxOpen::Exclusive ? LockKind::Exclusive : LockKind::Shared, options.flock_shares))
     return make_error(ErrorCode::InUse, "index " + path + " is in use by another workstation");
 
   // The header block (its key layout never changes once written), then the

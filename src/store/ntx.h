@@ -51,10 +51,12 @@ enum class NtxOpen { Shared, Exclusive };
 
 struct NtxOptions {
   const LockWait* wait = nullptr;  // null: the default wait
-  // The file lies on a local file system: reads may skip the lock when
-  // nothing changed, and share modes take flock() locks too (as other xBase
-  // clients on Linux do). On network file systems neither.
+  // Other processes' writes show at once (a local disk, SMB): reads may skip
+  // the lock when nothing changed. Not on NFS, which serves cached data.
   bool lockless_reads = false;
+  // Share modes take flock() locks too, as other xBase clients on Linux do:
+  // on local file systems only (elsewhere flock() is a whole-file byte lock).
+  bool flock_shares = false;
 };
 
 // A run of entries in key order, and whether the order ends after it.

@@ -48,7 +48,7 @@ struct Session::Impl {
   bool neterr = false;
   Error last_error{ErrorCode::Io, ""};
   LockWait wait;
-  std::unordered_map<std::string, bool> local_dirs;  // directory -> lock-free reads allowed
+  std::unordered_map<std::string, FsKind> dir_kinds;
   std::vector<std::string> trouble;
   std::string keybuf;
   std::string walkbuf;
@@ -60,14 +60,24 @@ struct Session::Impl {
     return s.ok();
   }
 
-  bool lockless(const std::string& path) {
+  FsKind kind_of(const std::string& path) {
     const std::string dir = dir_of(path);
-    auto it = local_dirs.find(dir);
-    if (it != local_dirs.end()) return it->second;
-    const bool local = fs_kind(dir) == FsKind::Local;
-    local_dirs.emplace(dir, local);
-    return local;
+    auto it = dir_kinds.find(dir);
+    if (it != dir_kinds.end()) return it->second;
+    const FsKind kind = fs_kind(dir);
+    dir_kinds.emplace(dir, kind);
+    return kind;
   }
+  // Other processes' writes show at once without a lock: on a local disk,
+  // and on SMB, whose client caches only while the server lets it.
+  bool lockless(const std::string& path) {
+    const FsKind k = kind_of(path);
+    return k == FsKind::Local || k == FsKind::Smb;
+  }
+  // flock() share modes only where flock() is a lock of its own (on NFS and
+  // SMB it is emulated as a lock over the whole file and would collide with
+  // the record locks).
+  bool flock_shares(const std::string& path) { return kind_of(path) == FsKind::Local; }
 
   void note_trouble(const std::string& line) {
     if (trouble.size() < 100 && std::find(trouble.begin(), trouble.end(), line) == trouble.end())
@@ -492,7 +502,7 @@ bool Session::use(const std::string& path, const std::string& alias, OpenMode mo
       return false;
     }
   }
-  auto t = DbfTable::open(path, mode, &impl_->wait, impl_->lockless(path));
+  auto t = DbfTable::open(path, mode, &impl_->wait, impl_->lockless(path), impl_->flock_shares(path));
   if (!t) {
     impl_->error(t.error());
     if (t.error().code == ErrorCode::InUse) impl_->neterr = true;
@@ -541,6 +551,7 @@ Status Session::ord_list_add(const std::string& ntx_path) {
   NtxOptions options;
   options.wait = &impl_->wait;
   options.lockless_reads = impl_->lockless(ntx_path);
+  options.flock_shares = impl_->flock_shares(ntx_path);
   auto ntx = NtxIndex::open(ntx_path, a.dbf->exclusive() ? NtxOpen::Exclusive : NtxOpen::Shared, options);
   if (!ntx) {
     if (ntx.error().code == ErrorCode::InUse) impl_->neterr = true;
@@ -975,6 +986,8 @@ Status Session::read_order(OrderRows& out) {
     recnos.resize(*c);
     for (std::uint32_t i = 0; i < *c; ++i) recnos[i] = i + 1;
   }
+  // Records as they are now, not as an earlier walk read them.
+  a.dbf->forget_walk();
   if (auto s = a.dbf->prefetch(recnos); !s) return s;
   std::vector<bool> seen(static_cast<std::size_t>(a.dbf->cached_count()) + 1, false);
   std::uint32_t first = 0;
@@ -1168,7 +1181,7 @@ Status Session::check_log_orders(OrderCheck& out) {
   return {};
 }
 
-Status Session::repair_orders(std::vector<std::string>& done) {
+Status Session::repair_orders(std::vector<std::string>& done, bool wait) {
   WorkArea& a = raw();
   if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
   if (auto s = impl_->flush(a); !s) return s;
@@ -1177,7 +1190,7 @@ Status Session::repair_orders(std::vector<std::string>& done) {
     a.dbf->unlock_all();
     std::int64_t waited = 0, step = 1;
     while (!a.dbf->lock_file())
-      if (!pause_for_lock(impl_->wait, waited, step))
+      if (!wait || !pause_for_lock(impl_->wait, waited, step))
         return make_error(
             ErrorCode::Locked,
             file_name(a.dbf->path()) + ": its indexes cannot be repaired while another workstation changes it");

@@ -213,8 +213,8 @@ class Session {
   // puts right what it finds: entries removed and added, a damaged tree
   // rebuilt in place (other workstations may keep the index open), the
   // header's count. `done` gets one line per file put right. Locked when the
-  // file lock could not be had within the lock wait.
-  Status repair_orders(std::vector<std::string>& done);
+  // file lock could not be had within the lock wait (at once, without `wait`).
+  Status repair_orders(std::vector<std::string>& done, bool wait = true);
 
   // --- maintenance -----------------------------------------------------------------
   // Creates a new empty table (fails if the file exists).
