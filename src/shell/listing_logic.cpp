@@ -235,7 +235,7 @@ void ListingLogic::repair_orders_if_needed() {
   for (const std::string& line : done) {
     // Each line begins with the file's name: "USER.N2 was ...", "USER.DB: its header's ...".
     const std::string file = line.substr(0, line.find_first_of(" :"));
-    store::LOGERRS(env_, "Index Repaired: " + file);
+    store::LOGERRS(env_, (file == store::kUserFile ? "Header Repaired: " : "Index Repaired: ") + file);
     told += (told.empty() ? "" : "; ") + line;
   }
   screen_.tell(told);
