@@ -1,22 +1,27 @@
-// The in-out listing with 2,000 persons on the offscreen platform: building
-// it (INOUTLST: the table opened, the window, the view and its first paint),
-// a scroll through every row a page at a time with a paint per page, and one
-// repaint. Every paint walks the controlling order and reads the visible rows
-// from USER.DB, as the listing always does.
+// The in-out listing on the offscreen platform over 2,000, 10,000 and 50,000
+// persons (the benchmark's argument): building it (INOUTLST without the
+// update: the table opened, the window, the view and its first paint), the
+// start until the listing has settled (INOUTLST with its first full update and
+// the update meter, then a paint), one page down with its paint, and one
+// repaint with nothing changed. The "calls" counters are the file-system calls
+// per iteration (store::io_stats): on a file server each is a round trip.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "people_fill.h"
 #include "shell/gui/board.h"
 #include "shell/gui/listing_model.h"
 #include "shell/gui/listing_view.h"
 #include "shell/gui/listing_window.h"
 #include "store/dbcheck.h"
+#include "store/file.h"
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/gui/event_pump.h"
@@ -24,10 +29,9 @@
 
 namespace fs = std::filesystem;
 using namespace tavlex;
+using bench::check;
 
 namespace {
-
-constexpr int kPersons = 2000;
 
 struct Boxes final : util::MessageBoxes {
   void stop(const std::string&, const std::string&) override {}
@@ -35,9 +39,9 @@ struct Boxes final : util::MessageBoxes {
   void info(const std::string&, const std::string&) override {}
 };
 
-// One office of 2,000 persons, a third of them out, and its main window.
+// One office of `persons` persons and its main window.
 struct Office {
-  fs::path dir = fs::temp_directory_path() / ("tavlex-listing-bench-" + std::to_string(getpid()));
+  fs::path dir;
   ProgramState st;
   store::Session db;
   util::SystemClock clock;
@@ -47,37 +51,20 @@ struct Office {
   Boxes boxes;
   std::unique_ptr<gui::Board> board;
 
-  Office() {
+  explicit Office(int persons)
+      : dir(fs::temp_directory_path() /
+            ("tavlex-listing-bench-" + std::to_string(getpid()) + "-" + std::to_string(persons))) {
     fs::create_directories(dir);
     st.MDATAPATH = dir.string();
     store::SYS_INIT(st);
     st.MSYSTUMTR = false;
     st.MUSERNAME = util::padr("PERSON 101000", 64);
     db.set_deleted(true);
-    if (!store::create_missing_tables(env).ok()) std::abort();
-    db.select(1);
-    db.use(st.data_file(store::kUserFile), store::kUserAlias);
-    (void)db.ord_list_add(st.data_file(store::kUserN1File));
-    (void)db.ord_list_add(st.data_file(store::kUserN2File));
-    const util::Date today = clock.today();
-    for (int i = 0; i < kPersons; ++i) {
-      db.append_blank();
-      (void)store::write_user_defaults(db);
-      (void)db.put_c("USERNAME", "PERSON " + std::to_string(100000 + i));
-      const bool out = i % 3 == 0;
-      (void)db.put_c("USERSTAT", out ? "O" : "I");
-      if (out) {
-        (void)db.put_d("DATELEFT", today);
-        (void)db.put_n("TIMELEFT", 100);
-        (void)db.put_d("DATEBACK", today.add_days(1));
-        (void)db.put_n("TIMEBACK", 200);
-        (void)db.put_c("COMMENTS", "Visiting a customer");
-        (void)db.put_c("CONTACTS", "Mobile 555 0100");
-      }
-      db.unlock();
-    }
+    check(store::create_missing_tables(env).ok(), "create the tables");
     db.close_all();
-    board = std::make_unique<gui::Board>(st, icon, boxes, pump, [] {}, &env);
+    bench::fill_people(st, clock.today(), persons);
+    board = std::make_unique<gui::Board>(
+        st, icon, boxes, pump, [] {}, &env);
     board->build(true);
     board->window().resize(1280, 900);
     board->window().show();
@@ -86,11 +73,12 @@ struct Office {
   ~Office() {
     board.reset();
     db.close_all();
+    QApplication::processEvents();
     fs::remove_all(dir);
   }
   gui::ListingWindow& listing() { return *board->listing_window(); }
-  void open() {
-    listing().INOUTLST(false);
+  void open(bool update) {
+    listing().INOUTLST(update);
     listing().view()->viewport()->repaint();
   }
   void close() {
@@ -101,6 +89,18 @@ struct Office {
   }
 };
 
+// The offices, made once per size and closed before the application object goes.
+std::map<int, std::unique_ptr<Office>>& offices() {
+  static std::map<int, std::unique_ptr<Office>> o;
+  return o;
+}
+
+Office& office(int persons) {
+  auto& o = offices()[persons];
+  if (!o) o = std::make_unique<Office>(persons);
+  return *o;
+}
+
 void press(QWidget* w, int key) {
   QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(w, &down);
@@ -108,60 +108,107 @@ void press(QWidget* w, int key) {
   QApplication::sendEvent(w, &up);
 }
 
-Office& office() {
-  static Office o;
-  return o;
-}
+// File-system calls per iteration over the timed loop, as a counter.
+struct CallCount {
+  store::IoStats start = store::io_stats();
+  void report(benchmark::State& state) const {
+    const store::IoStats d = store::io_stats() - start;
+    state.counters["calls"] = benchmark::Counter(static_cast<double>(d.total()), benchmark::Counter::kAvgIterations);
+  }
+};
 
 void BM_OpenListing(benchmark::State& state) {
-  Office& o = office();
+  Office& o = office(static_cast<int>(state.range(0)));
+  store::IoStats calls;
   for (auto _ : state) {
-    o.open();
+    const store::IoStats before = store::io_stats();
+    o.open(false);
+    calls = store::io_stats() - before;
     state.PauseTiming();
     o.close();
     state.ResumeTiming();
   }
+  state.counters["calls"] = static_cast<double>(calls.total());
 }
-BENCHMARK(BM_OpenListing)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollThroughAllRows(benchmark::State& state) {
-  Office& o = office();
-  o.open();
-  gui::ListingView* view = o.listing().view();
-  int pages = 0;
+// From INOUTLST(true) until the listing has settled: the table opened, the
+// window built, the first full update walked with its meter, a paint.
+void BM_StartUntilSettled(benchmark::State& state) {
+  Office& o = office(static_cast<int>(state.range(0)));
+  o.st.MSYSTUMTR = true;
+  store::IoStats calls;
   for (auto _ : state) {
-    press(view, Qt::Key_Home);
-    const int last = view->listing_model()->rowCount() - 1;
-    pages = 0;
-    while (view->currentIndex().row() < last) {
-      press(view, Qt::Key_PageDown);
-      view->viewport()->repaint();
-      ++pages;
-    }
+    const store::IoStats before = store::io_stats();
+    o.open(true);
+    QApplication::processEvents();
+    calls = store::io_stats() - before;
+    state.PauseTiming();
+    o.close();
+    state.ResumeTiming();
   }
-  state.counters["pages"] = pages;
+  o.st.MSYSTUMTR = false;
+  state.counters["calls"] = static_cast<double>(calls.total());
+}
+
+// One page down with the paint that shows it; from the top again at the end.
+void BM_PageDown(benchmark::State& state) {
+  Office& o = office(static_cast<int>(state.range(0)));
+  o.open(false);
+  gui::ListingView* view = o.listing().view();
+  press(view, Qt::Key_Home);
+  const int last = view->model()->rowCount() - 1;
+  CallCount count;
+  for (auto _ : state) {
+    if (view->currentIndex().row() >= last) press(view, Qt::Key_Home);
+    press(view, Qt::Key_PageDown);
+    view->viewport()->repaint();
+  }
+  count.report(state);
   o.close();
 }
-BENCHMARK(BM_ScrollThroughAllRows)->Unit(benchmark::kMillisecond);
 
 void BM_Repaint(benchmark::State& state) {
-  Office& o = office();
-  o.open();
+  Office& o = office(static_cast<int>(state.range(0)));
+  o.open(false);
   gui::ListingView* view = o.listing().view();
+  CallCount count;
   for (auto _ : state) view->viewport()->repaint();
+  count.report(state);
   o.close();
 }
-BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
 
-// The part of every paint that reads the order: a walk of all 2,000 records.
-void BM_ReadTheOrder(benchmark::State& state) {
-  Office& o = office();
-  o.open();
-  gui::ListingModel* model = o.listing().model();
-  for (auto _ : state) benchmark::DoNotOptimize(model->sync());
+// The live check after another workstation changed one person: the token,
+// the rows read again, the view told.
+void BM_LiveCheckAfterAChange(benchmark::State& state) {
+  Office& o = office(static_cast<int>(state.range(0)));
+  o.open(false);
+  store::Session other;
+  check(other.use(o.st.data_file(store::kUserFile), "OTHER"), "open USER.DB again");
+  int n = 0;
+  std::uint64_t calls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    other.go_to(1);
+    check(other.rlock(), "lock");
+    (void)other.put_c("COMMENTS", "Change " + std::to_string(++n));
+    other.unlock();
+    const store::IoStats before = store::io_stats();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(o.listing().logic().live_check());
+    calls += (store::io_stats() - before).total();
+  }
+  state.counters["calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
   o.close();
 }
-BENCHMARK(BM_ReadTheOrder)->Unit(benchmark::kMillisecond);
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("persons")->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_OpenListing)->Apply(sizes);
+BENCHMARK(BM_StartUntilSettled)->Apply(sizes);
+BENCHMARK(BM_PageDown)->Apply(sizes);
+BENCHMARK(BM_Repaint)->Apply(sizes);
+BENCHMARK(BM_LiveCheckAfterAChange)->Apply(sizes);
 
 }  // namespace
 
@@ -171,5 +218,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  offices().clear();  // the windows go while the application object is still there
   return 0;
 }

@@ -1,10 +1,11 @@
 #include "shell/listing_logic.h"
-#include "store/people.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "shell/listing_rows.h"
 #include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -91,9 +92,9 @@ Status ListingLogic::open_table() {
     }
   }
   db.set_order(st.MUSERSORT);
+  rows_.forget();
   db.go_top();
-  if (st.MSYSTHOME)
-    seek_name(util::upper(util::trim(st.MUSERNAME)));
+  if (st.MSYSTHOME) seek_name(util::upper(util::trim(st.MUSERNAME)));
   return {};
 }
 
@@ -127,23 +128,35 @@ void ListingLogic::INOUTUPD() {
   const int order = db.index_ord();
   st.shell.NTICKS = 0;
   db.set_order(1);
+  repair_orders_if_needed();
 
+  // Pending messages go through every kPumpIntervalMs, and the meter is drawn
+  // when its percentage changes: a walk of many records is not held up by
+  // drawing.
   const bool meter = st.MSYSTUMTR;
   std::uint32_t done = 0, total = 0;
+  int shown = -1;
+  std::optional<std::int64_t> pumped;
   if (meter) {
     screen_.meter_open();
     total = db.lastrec();
-    screen_.meter_set(0);
+    screen_.meter_set(shown = 0);
     env_.pump.process_pending_events();
+    pumped = env_.clock.monotonic_ms();
   }
 
   for (db.go_top(); !db.eof(); db.skip()) {
     screen_.wait_pointer(true);
     if (meter) {
       ++done;
-      screen_.meter_set(total ? static_cast<int>(done * 100 / total) : 100);
+      const int percent = total ? static_cast<int>(std::min<std::uint32_t>(done, total) * 100 / total) : 100;
+      if (percent != shown) screen_.meter_set(shown = percent);
     }
-    env_.pump.process_pending_events();
+    const std::int64_t now = env_.clock.monotonic_ms();
+    if (!pumped || now - *pumped >= kPumpIntervalMs) {
+      env_.pump.process_pending_events();
+      pumped = now;
+    }
     db.select(kListingArea);
 
     std::string status = db.get_c("USERSTAT");
@@ -153,8 +166,8 @@ void ListingLogic::INOUTUPD() {
       db.unlock();
       status = "I";
     }
-    if (absent(status) && (db.get_d("DATELEFT").empty() || db.get_n("TIMELEFT") == 0 ||
-                           db.get_d("DATEBACK").empty() || db.get_n("TIMEBACK") == 0)) {
+    if (absent(status) && (db.get_d("DATELEFT").empty() || db.get_n("TIMELEFT") == 0 || db.get_d("DATEBACK").empty() ||
+                           db.get_n("TIMEBACK") == 0)) {
       if (store::REC_LOCK(env_)) {
         (void)db.put_c("USERSTAT", "I");
         clear_absence(db);
@@ -184,6 +197,9 @@ void ListingLogic::INOUTUPD() {
     }
   }
 
+  rows_.collect_trouble();
+  repair_orders_if_needed();
+
   // The whole padded name, so that a name never matches a longer one.
   const std::string me = util::trim(st.MUSERNAME);
   if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = db.get_c("USERSTAT");
@@ -197,6 +213,39 @@ void ListingLogic::INOUTUPD() {
   screen_.restabilise();
   screen_.focus();
   screen_.run_timer(true);
+}
+
+void ListingLogic::repair_orders_if_needed() {
+  if (rows_.trouble().empty()) return;
+  store::Session& db = env_.db;
+  db.select(kListingArea);
+  std::vector<std::string> done;
+  const Status repaired = db.repair_orders(done);
+  if (!repaired && repaired.error().code == ErrorCode::Locked) return;  // the next update tries again
+  rows_.clear_trouble();
+  (void)db.take_index_trouble();
+  rows_.forget();
+  if (!repaired) {
+    store::LOGERRS(env_, "Index Repair Error: USER.DB");
+    screen_.tell("The indexes of USER.DB could not be repaired: " + repaired.error().message);
+    return;
+  }
+  if (done.empty()) return;  // put right meanwhile
+  std::string told;
+  for (const std::string& line : done) {
+    // Each line begins with the file's name: "USER.N2 was ...", "USER.DB: its header's ...".
+    const std::string file = line.substr(0, line.find_first_of(" :"));
+    store::LOGERRS(env_, (file == store::kUserFile ? "Header Repaired: " : "Index Repaired: ") + file);
+    told += (told.empty() ? "" : "; ") + line;
+  }
+  screen_.tell(told);
+}
+
+bool ListingLogic::live_check() {
+  if (guard_.active()) return false;
+  if (!rows_.refresh(ListingRows::Check::Now)) return false;
+  screen_.show_rows();
+  return true;
 }
 
 void ListingLogic::INOUTCTR() {

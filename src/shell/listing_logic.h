@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/listing_rows.h"
 #include "shell/listing_screen.h"
 #include "shell/walk_guard.h"
 #include "store/env.h"
@@ -48,10 +49,15 @@ bool INOUTCHK(const std::string& text, const util::SlotTable& MSHOW);
 int current_slot(Env& env);
 
 class ListingLogic {
-public:
-  ListingLogic(Env& env, ListingScreen& screen) : env_(env), screen_(screen) {}
+ public:
+  // How often the full update lets pending window messages through at most.
+  static constexpr std::int64_t kPumpIntervalMs = 50;
+
+  ListingLogic(Env& env, ListingScreen& screen) : env_(env), screen_(screen), rows_(env.db, env.st, env.clock) {}
 
   WalkGuard& guard() { return guard_; }
+  // The listing's rows, which the window draws from.
+  ListingRows& rows() { return rows_; }
   const std::optional<FontSpec>& font() const { return font_; }
 
   // INOUTLST, before the window is made: MFORE, MBACK, OMAINFNT and CMSG from
@@ -64,6 +70,11 @@ public:
 
   void INOUTUPD();
   void INOUTCTR();
+  // The live check, every two seconds whether the board is the active window
+  // or not: when DUSER changed (on any workstation) the rows are read again
+  // and the window shows them. Not while the full update walks the table;
+  // the record pointer never moves. True when the rows were read again.
+  bool live_check();
   void INOUTSRT();
   void INOUTFND();
   void KEYSEEK(int key);
@@ -72,15 +83,20 @@ public:
   void GET_COLS();
   void USER_DISP();
 
-private:
+ private:
   // Soft seek of `name` in the name order, the controlling order restored; back
   // to where it was when the seek ended past the last name.
   void seek_name(const std::string& name);
   void write_preferences();
+  // Puts DUSER's orders right when reads of the person table met index
+  // trouble, and tells the person and the error log what was done. Tried
+  // again at the next update when another workstation is changing the table.
+  void repair_orders_if_needed();
 
   Env& env_;
   ListingScreen& screen_;
   WalkGuard guard_;
+  ListingRows rows_;
   std::optional<FontSpec> font_;
 };
 

@@ -1,39 +1,41 @@
 #include "shell/listing_rows.h"
 
+#include <algorithm>
+
+#include "store/tables.h"
 #include "util/text.h"
 
 namespace tavlex::shell {
 
 namespace {
 
-// Selects work area 1 and puts back the area and record found there when done.
+// Selects work area 1 and puts back the area found there when done.
 class AtListing {
-public:
-  explicit AtListing(store::Session& db) : db_(db), area_(db.selected()) {
-    db_.select(kListingArea);
-    recno_ = db_.recno();
-  }
-  ~AtListing() {
-    db_.select(kListingArea);
-    if (db_.used() && db_.recno() != recno_) db_.go_to(recno_);
-    db_.select(area_);
-  }
+ public:
+  explicit AtListing(store::Session& db) : db_(db), area_(db.selected()) { db_.select(kListingArea); }
+  ~AtListing() { db_.select(area_); }
   AtListing(const AtListing&) = delete;
   AtListing& operator=(const AtListing&) = delete;
 
-private:
+ private:
   store::Session& db_;
   int area_;
-  std::uint32_t recno_ = 0;
 };
+
+// The person table's files, as the engine names them in its reports.
+bool names_person_table(const std::string& line) {
+  for (const char* file : {store::kUserFile, store::kUserN1File, store::kUserN2File})
+    if (line.find(file) != std::string::npos) return true;
+  return false;
+}
 
 const char* const kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
 
 }  // namespace
 
 const std::array<std::string, kListingColumns>& listing_headers() {
-  static const std::array<std::string, kListingColumns> h = {" ", "User Name", "Checked Out When", "Due Back When",
-                                                              "Comment", "Contact"};
+  static const std::array<std::string, kListingColumns> h = {
+      " ", "User Name", "Checked Out When", "Due Back When", "Comment", "Contact"};
   return h;
 }
 
@@ -51,34 +53,106 @@ std::string when_text(const util::Date& date, int slot, const ProgramState& st) 
   return time + "  " + util::date_to_text(date, st.date_format).substr(0, 5) + " " + day;
 }
 
-ListingRow read_row(const store::Session& db, const ProgramState& st) {
+namespace {
+
+// The fields of a record, read from the current record or from a copy alike.
+template <class Record>
+ListingRow row_from(const Record& rec, const ProgramState& st) {
   ListingRow row;
-  const std::string status = db.get_c("USERSTAT");
+  const std::string status = rec.get_c("USERSTAT");
   row.picture = status_picture(status);
-  row.text[1] = db.get_c("USERNAME");
+  row.text[1] = rec.get_c("USERNAME");
   if (status != "I") {
-    row.text[2] = when_text(db.get_d("DATELEFT"), static_cast<int>(db.get_n("TIMELEFT")), st);
-    row.text[3] = when_text(db.get_d("DATEBACK"), static_cast<int>(db.get_n("TIMEBACK")), st);
-    row.text[4] = db.get_c("COMMENTS");
-    row.text[5] = db.get_c("CONTACTS");
+    row.text[2] = when_text(rec.get_d("DATELEFT"), static_cast<int>(rec.get_n("TIMELEFT")), st);
+    row.text[3] = when_text(rec.get_d("DATEBACK"), static_cast<int>(rec.get_n("TIMEBACK")), st);
+    row.text[4] = rec.get_c("COMMENTS");
+    row.text[5] = rec.get_c("CONTACTS");
   }
   return row;
 }
 
-std::vector<std::uint32_t> ListingRows::walk() {
-  std::vector<std::uint32_t> recnos;
+}  // namespace
+
+ListingRow read_row(const store::Session& db, const ProgramState& st) { return row_from(db, st); }
+
+ListingRow read_row(const store::Session::RecordView& record, const ProgramState& st) { return row_from(record, st); }
+
+bool ListingRows::refresh(Check check) {
   AtListing at(db_);
-  if (!db_.used()) return recnos;
-  for (db_.go_top(); !db_.eof(); db_.skip()) recnos.push_back(db_.recno());
-  return recnos;
+  if (!db_.used()) {
+    token_.reset();
+    if (rows_.size() == 0) return false;
+    rows_ = {};
+    ++generation_;
+    return true;
+  }
+  const std::int64_t now = clock_.monotonic_ms();
+  const int order = db_.index_ord();
+  const bool known = token_ && order == order_;
+  if (known && check == Check::Throttled && checked_ms_ && now - *checked_ms_ < kCheckIntervalMs) return false;
+  checked_ms_ = now;
+  auto token = db_.change_token();
+  if (!token) return false;  // cannot tell now; asked again at the next check
+  if (known && *token == *token_) return false;
+  // The token first: a change made while the rows are read shows as another
+  // token at the next check.
+  token_ = *token;
+  order_ = order;
+  return read();
 }
 
-ListingRow ListingRows::read(std::uint32_t recno) {
+bool ListingRows::read() {
+  store::Session::OrderRows fresh;
+  ++reads_;
+  const Status s = read_order(fresh);
+  if (!s) {
+    // Kept as they were; read again once the table changes (a repair does).
+    if (s.error().code == ErrorCode::Damaged && trouble_.empty()) trouble_.push_back(s.error().message);
+    return false;
+  }
+  rows_ = std::move(fresh);
+  ++generation_;
+  return true;
+}
+
+// The engine's read_order serves the records it read for an earlier walk or
+// read_order of the same session as they were then (it reads only those its
+// walk window lacks; tests/store/read_order_test.cpp), so DUSER's own session
+// would go on showing old rows. The rows are read through a session opened
+// for the read instead, on the same files and in the same order, which sees
+// the files as they are. Once read_order reads afresh, this becomes
+// db_.read_order(out) with DUSER selected.
+Status ListingRows::read_order(store::Session::OrderRows& out) {
+  const int order = db_.index_ord();
+  store::Session reader;
+  reader.set_deleted(db_.deleted_hidden());
+  reader.set_clock(&clock_);
+  if (!reader.use(st_.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
+    return reader.neterr() ? make_error(ErrorCode::InUse, "USER.DB is in use") : Status(reader.last_error());
+  if (order == 1 || order == 2) {
+    Status added = reader.ord_list_add(st_.data_file(order == 1 ? store::kUserN1File : store::kUserN2File));
+    if (!added) return added;
+  }
+  Status s = reader.read_order(out);
+  for (std::string& line : reader.take_index_trouble())
+    if (std::find(trouble_.begin(), trouble_.end(), line) == trouble_.end()) trouble_.push_back(std::move(line));
+  return s;
+}
+
+void ListingRows::forget() { token_.reset(); }
+
+ListingRow ListingRows::row(std::size_t i) const {
+  if (i >= rows_.size()) return {};
   AtListing at(db_);
-  if (!db_.used() || recno == 0) return {};
-  db_.go_to(recno);
-  if (db_.eof() || db_.is_deleted()) return {};
-  return read_row(db_, st_);
+  if (!db_.used()) return {};
+  return read_row(db_.view(rows_.record(i)), st_);
+}
+
+void ListingRows::collect_trouble() {
+  if (!db_.index_trouble()) return;
+  for (std::string& line : db_.take_index_trouble())
+    if (names_person_table(line) && std::find(trouble_.begin(), trouble_.end(), line) == trouble_.end())
+      trouble_.push_back(std::move(line));
 }
 
 }  // namespace tavlex::shell

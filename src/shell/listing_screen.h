@@ -23,7 +23,7 @@ struct Preferences {
 };
 
 class ListingScreen {
-public:
+ public:
   virtual ~ListingScreen() = default;
 
   virtual void run_timer(bool run) = 0;  // start or stop OTIMER; nothing when there is none
@@ -32,13 +32,18 @@ public:
   // Re-stabilise: read the rows again, bring the current record into view,
   // highlight it and redraw.
   virtual void restabilise() = 0;
+  // The rows were read again (another workstation changed the table): show
+  // them, the highlight staying on the record the table is positioned on.
+  virtual void show_rows() = 0;
+  // One line for the person, in the message bar.
+  virtual void tell(const std::string& text) = 0;
   virtual void set_title(const std::string& title) = 0;
   virtual bool main_window_active() = 0;  // the active window is HMAINWND
   virtual void wait_pointer(bool wait) = 0;
   virtual bool ctrl_held() = 0;
-  virtual void apply_look() = 0;                // OMAINFNT and MFORE on MBACK to the listing
+  virtual void apply_look() = 0;                 // OMAINFNT and MFORE on MBACK to the listing
   virtual std::vector<int> column_widths() = 0;  // the six current widths, in column order
-  virtual void status_icon_update() = 0;        // the status icon from CMYSTAT
+  virtual void status_icon_update() = 0;         // the status icon from CMYSTAT
 
   // "UPDATE": shown centred and not modal with the button bar disabled.
   virtual void meter_open() = 0;

@@ -22,6 +22,7 @@ struct FakeScreen final : shell::ListingScreen {
   shell::Preferences preferences_shown;
   std::vector<int> widths = {21, 141, 121, 122, 171, 172};
   std::vector<int> meter;
+  std::vector<std::string> told;
   std::string title;
   std::function<void()> on_restabilise;
 
@@ -32,6 +33,8 @@ struct FakeScreen final : shell::ListingScreen {
     calls.push_back("restabilise");
     if (on_restabilise) on_restabilise();
   }
+  void show_rows() override { calls.push_back("show rows"); }
+  void tell(const std::string& text) override { told.push_back(text); }
   void set_title(const std::string& t) override { title = t; }
   bool main_window_active() override { return active; }
   void wait_pointer(bool) override {}
@@ -52,8 +55,14 @@ struct FakeScreen final : shell::ListingScreen {
 struct Person {
   Person(std::string n, std::string s = "I", util::Date l = {}, int tl = 0, util::Date bk = {}, int tb = 0,
          std::string c = "", std::string ct = "")
-      : name(std::move(n)), status(std::move(s)), left(l), time_left(tl), back(bk), time_back(tb),
-        comment(std::move(c)), contact(std::move(ct)) {}
+      : name(std::move(n)),
+        status(std::move(s)),
+        left(l),
+        time_left(tl),
+        back(bk),
+        time_back(tb),
+        comment(std::move(c)),
+        contact(std::move(ct)) {}
   std::string name, status;
   util::Date left;
   int time_left;

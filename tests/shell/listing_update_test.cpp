@@ -1,7 +1,10 @@
 // The full update: repairs, automatic check-in against the current slot, the
 // meter, the active-window rule, the minute cadence and the walk guard.
-#include "shell/commands.h"
+#include <functional>
+
 #include "listing_fixture.h"
+#include "shell/commands.h"
+#include "store/file.h"
 
 namespace tavlex::test {
 namespace {
@@ -11,7 +14,7 @@ const util::Date kYesterday = kToday.add_days(-1);
 constexpr int k0900 = 109;
 
 class ListingUpdate : public ListingFixture {
-protected:
+ protected:
   int updates() {
     int n = 0;
     for (const auto& c : screen.calls) n += c == "status icon";
@@ -45,8 +48,8 @@ TEST(ListingAutoCheckIn, DueFromTheSlotOfTheDueTimeOn) {
     EXPECT_EQ(lb.field("SMITH", "USERSTAT"), c.checked_in ? "I" : "O");
     EXPECT_EQ(lb.field("SMITH", "COMMENTS"), c.checked_in ? "" : "Dentist");
     EXPECT_EQ(lb.field("SMITH", "DATEBACK"), c.checked_in ? std::string(8, ' ') : c.back.dtos());
-    EXPECT_EQ(lb.activity(), c.checked_in ? std::vector<std::string>{"Auto Checked In SMITH"}
-                                          : std::vector<std::string>{});
+    EXPECT_EQ(lb.activity(),
+              c.checked_in ? std::vector<std::string>{"Auto Checked In SMITH"} : std::vector<std::string>{});
   }
 }
 
@@ -91,6 +94,21 @@ TEST_F(ListingUpdate, WalksWithTheMeterAndPutsEverythingBack) {
   EXPECT_LT(at("meter open"), at("status icon"));
   EXPECT_LT(at("status icon"), at("meter close"));
   EXPECT_LT(at("meter close"), at("restabilise"));
+}
+
+// A long walk is not held up by drawing: the meter is set when its
+// percentage changes, and messages go through by the clock, not per record.
+TEST_F(ListingUpdate, MeterStepsByPercentAndMessagesByTime) {
+  b.st.MSYSTUMTR = true;
+  std::vector<Person> people;
+  for (int i = 0; i < 250; ++i) people.emplace_back("PERSON " + std::to_string(1000 + i));
+  add(people);
+  open();
+  b.pump.calls = 0;
+  logic.INOUTUPD();
+  ASSERT_EQ(screen.meter.size(), 101u);
+  for (std::size_t i = 0; i < screen.meter.size(); ++i) EXPECT_EQ(screen.meter[i], static_cast<int>(i));
+  EXPECT_EQ(b.pump.calls, 2);  // as the meter opens and at the end: the clock stood still
 }
 
 TEST_F(ListingUpdate, ALockedRecordIsLeftAndOnlyTheCheckInLogsIt) {
@@ -150,8 +168,11 @@ TEST_F(ListingUpdate, RunsEveryMsystdataTicksWhileTheMainWindowIsActive) {
 // under it: the menu's commands wait for the end of the walk, the listing's
 // keys are ignored.
 TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
-  add({{"ADAMS", "O", kYesterday, 1, kYesterday, 2}, {"BAKER", "O", kYesterday, 1, kYesterday, 2},
-       {"CLARK", "O", kYesterday, 1, kYesterday, 2}, {"DAVIS", "I"}, {"EVANS", "O", kYesterday, 1, kYesterday, 2}});
+  add({{"ADAMS", "O", kYesterday, 1, kYesterday, 2},
+       {"BAKER", "O", kYesterday, 1, kYesterday, 2},
+       {"CLARK", "O", kYesterday, 1, kYesterday, 2},
+       {"DAVIS", "I"},
+       {"EVANS", "O", kYesterday, 1, kYesterday, 2}});
   open();
 
   struct : shell::Listing {
@@ -178,6 +199,8 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
   std::vector<std::string> seen;
   int pumped = 0;
   b.pump.hook = [&] {
+    // Each record takes as long as the update waits between letting messages through.
+    b.clock.advance_ms(shell::ListingLogic::kPumpIntervalMs);
     if (!logic.guard().active()) return;
     b.db.select(1);
     const std::string name = b.db.eof() ? "<eof>" : util::rtrim(b.db.get_c("USERNAME"));
@@ -198,8 +221,107 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
   for (const char* name : {"ADAMS", "BAKER", "CLARK", "EVANS"}) EXPECT_EQ(field(name, "USERSTAT"), "I") << name;
   EXPECT_EQ(b.st.MUSERSORT, 2);  // the sort ran, once, after the walk
   EXPECT_EQ(screen.title, "Sorted by Status");
-  EXPECT_EQ(current(), "EVANS");  // then the find
+  EXPECT_EQ(current(), "EVANS");    // then the find
   EXPECT_EQ(b.st.shell.CSEEK, "");  // the key was ignored
+}
+
+}  // namespace
+}  // namespace tavlex::test
+
+namespace tavlex::test {
+namespace {
+
+class ListingLive : public ListingFixture {
+ protected:
+  void SetUp() override {
+    add({{"ADAMS"}, {"BAKER"}, {"CLARK"}});
+    b.db.set_clock(&b.clock);  // lock waits pass on the fake clock
+    open();
+    ASSERT_TRUE(other.use(b.path(store::kUserFile), "DUSER", store::OpenMode::Shared));
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN1File)).ok());
+  }
+  static std::uint64_t calls(const std::function<void()>& f) {
+    const store::IoStats before = store::io_stats();
+    f();
+    return (store::io_stats() - before).total();
+  }
+  void check_out(const char* name) {
+    ASSERT_TRUE(other.seek(name) && other.rlock());
+    (void)other.put_c("USERSTAT", "O");
+    other.unlock();
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> n;
+    for (std::size_t i = 0; i < logic.rows().size(); ++i) n.push_back(util::rtrim(logic.rows().row(i).text[1]));
+    return n;
+  }
+  store::Session other;  // another workstation
+};
+
+// The live check runs whichever window is active, costs the token's reads
+// when nothing changed, shows a change made elsewhere, never moves the
+// record pointer and stands aside while the full update walks.
+TEST_F(ListingLive, ShowsChangesMadeElsewhereWithoutMovingThePointer) {
+  ASSERT_TRUE(b.db.seek("BAKER"));
+  const std::uint32_t here = b.db.recno();
+  logic.rows().refresh(shell::ListingRows::Check::Now);
+  screen.active = false;
+  EXPECT_LE(calls([&] { EXPECT_FALSE(logic.live_check()); }), 2u);
+  EXPECT_TRUE(screen.calls.empty());
+
+  check_out("ADAMS");
+  EXPECT_TRUE(logic.live_check());
+  EXPECT_EQ(screen.calls, (std::vector<std::string>{"show rows"}));
+  EXPECT_EQ(logic.rows().row(0).picture, "RED");
+  b.db.select(1);
+  EXPECT_EQ(b.db.recno(), here);
+
+  check_out("CLARK");
+  {
+    shell::WalkGuard::Walk walking(logic.guard());
+    EXPECT_EQ(calls([&] { EXPECT_FALSE(logic.live_check()); }), 0u);
+  }
+  EXPECT_TRUE(logic.live_check());
+  EXPECT_EQ(logic.rows().row(2).picture, "RED");
+  EXPECT_EQ(b.db.recno(), here);
+}
+
+// An index entry out of step with its record, met by the listing's reads, is
+// put right by the next full update, which says so in the message bar and
+// the error log; while another workstation holds the table the repair waits
+// for the update after.
+TEST_F(ListingLive, IndexTroubleIsRepairedByTheNextUpdate) {
+  {
+    store::Session raw;  // a client that writes the record without its indexes
+    ASSERT_TRUE(raw.use(b.path(store::kUserFile), "RAW", store::OpenMode::Shared));
+    raw.go_to(2);
+    ASSERT_TRUE(raw.rlock());
+    ASSERT_TRUE(raw.put_c("USERNAME", "ZED").ok());
+    raw.unlock();
+  }
+  logic.rows().forget();
+  logic.rows().refresh(shell::ListingRows::Check::Now);
+  ASSERT_FALSE(logic.rows().trouble().empty());
+
+  ASSERT_TRUE(other.flock());
+  logic.INOUTUPD();
+  EXPECT_TRUE(screen.told.empty());
+  EXPECT_TRUE(errors().empty());
+  EXPECT_FALSE(logic.rows().trouble().empty());
+  other.unlock();
+
+  logic.INOUTUPD();
+  ASSERT_EQ(screen.told.size(), 1u);
+  EXPECT_NE(screen.told[0].find("USER.N1 was out of step with USER.DB"), std::string::npos) << screen.told[0];
+  EXPECT_EQ(errors(), (std::vector<std::string>{"Index Repaired: USER.N1", "Index Repaired: USER.N2"}));
+  EXPECT_TRUE(logic.rows().trouble().empty());
+  logic.rows().refresh(shell::ListingRows::Check::Now);  // as re-stabilising the window does
+  EXPECT_EQ(names(), (std::vector<std::string>{"ADAMS", "CLARK", "ZED"}));
+  EXPECT_EQ(field("ZED", "USERSTAT"), "I");  // found through the repaired index
+
+  logic.INOUTUPD();
+  EXPECT_EQ(screen.told.size(), 1u);
+  EXPECT_EQ(errors().size(), 2u);
 }
 
 }  // namespace

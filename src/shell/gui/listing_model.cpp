@@ -12,13 +12,15 @@ namespace {
 constexpr QSize kPictureSize(16, 16);
 }
 
-ListingModel::ListingModel(store::Session& db, const ProgramState& st, QObject* parent)
+ListingModel::ListingModel(shell::ListingRows& rows, QObject* parent)
     : QAbstractTableModel(parent),
-      rows_(db, st),
+      rows_(rows),
       green_(picture("GRN", kPictureSize)),
       yellow_(picture("YEL", kPictureSize)),
       red_(picture("RED", kPictureSize)) {
-  shown_ = rows_.walk();
+  rows_.refresh(shell::ListingRows::Check::Now);
+  shown_ = rows_.recnos();
+  generation_ = rows_.generation();
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const {
@@ -34,14 +36,13 @@ Qt::ItemFlags ListingModel::flags(const QModelIndex& index) const {
 QVariant ListingModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= shell::kListingColumns) return {};
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::ToolTipRole) return {};
-  if (index.column() == 0) {
-    if (role != Qt::DecorationRole) return {};
-    const std::string pic = rows_.read(shown_[static_cast<std::size_t>(index.row())]).picture;
-    if (pic.empty()) return {};
-    return pic == "GRN" ? green_ : pic == "YEL" ? yellow_ : red_;
-  }
-  if (role == Qt::DecorationRole) return {};
-  const shell::ListingRow row = rows_.read(shown_[static_cast<std::size_t>(index.row())]);
+  const bool picture_cell = index.column() == 0;
+  if (picture_cell != (role == Qt::DecorationRole)) return {};
+  const auto r = static_cast<std::size_t>(index.row());
+  // Rows read again but not yet taken in draw blank until they are.
+  if (rows_.recno(r) != shown_[r]) return {};
+  const shell::ListingRow row = rows_.row(r);
+  if (picture_cell) return row.picture == "GRN" ? green_ : row.picture == "YEL" ? yellow_ : red_;
   return QString::fromStdString(util::rtrim(row.text[static_cast<std::size_t>(index.column())]));
 }
 
@@ -51,9 +52,16 @@ QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int 
   return QString::fromStdString(shell::listing_headers()[static_cast<std::size_t>(section)]);
 }
 
-bool ListingModel::sync() {
-  std::vector<std::uint32_t> now = rows_.walk();
-  if (now == shown_) return false;
+bool ListingModel::sync(shell::ListingRows::Check check) {
+  rows_.refresh(check);
+  if (rows_.generation() == generation_) return false;
+  take_rows();
+  return true;
+}
+
+void ListingModel::take_rows() {
+  generation_ = rows_.generation();
+  const std::vector<std::uint32_t>& now = rows_.recnos();
   const int had = rowCount(), has = static_cast<int>(now.size());
   if (has > had) {
     beginInsertRows({}, had, has - 1);
@@ -67,6 +75,7 @@ bool ListingModel::sync() {
   if (shown_ != now) {
     emit layoutAboutToBeChanged();
     std::unordered_map<std::uint32_t, int> row_of_record;
+    row_of_record.reserve(now.size());
     for (std::size_t r = 0; r < now.size(); ++r) row_of_record.emplace(now[r], static_cast<int>(r));
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
@@ -74,11 +83,12 @@ bool ListingModel::sync() {
       auto it = row_of_record.find(shown_[static_cast<std::size_t>(i.row())]);
       to << (it == row_of_record.end() ? QModelIndex() : index(it->second, i.column()));
     }
-    shown_ = std::move(now);
+    shown_ = now;
     changePersistentIndexList(from, to);
     emit layoutChanged();
   }
-  return true;
+  // The same records may hold other values now.
+  if (!shown_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 std::uint32_t ListingModel::recno_at(int row) const {

@@ -1,8 +1,8 @@
-// The in-out listing as a table model over DUSER. The cells are read from the
-// person table whenever a view asks for them; the model keeps only which
-// record each row is, and sync() walks the controlling order again (the view
-// calls it before every paint), telling the views about rows that came, went
-// or moved.
+// The in-out listing as a table model over DUSER. The cells come from the
+// listing's rows (ListingRows: a copy of the records in the controlling order,
+// read again only when the table changed); sync() has the rows check the table
+// (the view calls it before every paint, throttled) and tells the views about
+// rows that came, went, moved or changed.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -17,8 +17,8 @@ namespace tavlex::gui {
 
 class ListingModel final : public QAbstractTableModel {
   Q_OBJECT
-public:
-  ListingModel(store::Session& db, const ProgramState& st, QObject* parent = nullptr);
+ public:
+  explicit ListingModel(shell::ListingRows& rows, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,14 +26,18 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Reads the order again; true when the rows changed.
-  bool sync();
+  // Has the rows check the table as `check` says, then takes in rows read
+  // again since the last call (here or elsewhere); true when it took any.
+  bool sync(shell::ListingRows::Check check = shell::ListingRows::Check::Now);
   std::uint32_t recno_at(int row) const;
   int row_of(std::uint32_t recno) const;  // -1 when the record is not shown
 
-private:
-  mutable shell::ListingRows rows_;
-  std::vector<std::uint32_t> shown_;
+ private:
+  void take_rows();
+
+  shell::ListingRows& rows_;
+  std::uint64_t generation_ = 0;      // of the rows taken in
+  std::vector<std::uint32_t> shown_;  // the record of each row, as the views know them
   QPixmap green_, yellow_, red_;
 };
 

@@ -1,17 +1,73 @@
 #include "shell/gui/listing_view.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 
 #include "shell/gui/listing_model.h"
 
 namespace tavlex::gui {
 
+namespace {
+
+// Draws a cell as the listing needs it: the highlight, the status picture or
+// one line of text cut at the cell's edge. The texts are laid out once and
+// kept (QStaticText), so a repaint draws glyphs instead of shaping every cell
+// anew as the general item delegate does.
+class ListingDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group =
+        option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    if (selected) p->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    if (index.column() == 0) {
+      const QPixmap pic = index.data(Qt::DecorationRole).value<QPixmap>();
+      if (pic.isNull()) return;
+      const QSize size = pic.deviceIndependentSize().toSize();
+      p->drawPixmap(QRect(QPoint(option.rect.left() + (option.rect.width() - size.width()) / 2,
+                                 option.rect.top() + (option.rect.height() - size.height()) / 2),
+                          size),
+                    pic);
+      return;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    if (laid_out_.size() > kKept) laid_out_.clear();
+    auto it = laid_out_.find(text);
+    if (it == laid_out_.end()) {
+      it = laid_out_.insert(text, QStaticText(text));
+      it->setTextFormat(Qt::PlainText);
+      it->setPerformanceHint(QStaticText::AggressiveCaching);
+    }
+    const int margin = option.widget ? option.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1 : 3;
+    const int y = option.rect.top() + (option.rect.height() - option.fontMetrics.height()) / 2;
+    p->save();
+    p->setClipRect(option.rect.adjusted(margin, 0, -margin, 0));
+    p->setFont(option.font);
+    p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    p->drawStaticText(QPoint(option.rect.left() + margin, y), *it);
+    p->restore();
+  }
+
+ private:
+  static constexpr qsizetype kKept = 4096;  // texts kept laid out
+  mutable QHash<QString, QStaticText> laid_out_;
+};
+
+}  // namespace
+
 ListingView::ListingView(ListingModel* model, Hooks hooks, QWidget* parent)
     : QTableView(parent), model_(model), hooks_(std::move(hooks)) {
   setObjectName("listing");
   setModel(model);
+  setItemDelegate(new ListingDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -89,15 +145,26 @@ void ListingView::mouseDoubleClickEvent(QMouseEvent* e) {
   QTableView::mouseDoubleClickEvent(e);
 }
 
+bool ListingView::sync(shell::ListingRows::Check check) {
+  // Rows that go or move carry the current index along; that is no move of
+  // the highlight by the person.
+  placing_ = true;
+  const bool changed = model_->sync(check);
+  placing_ = false;
+  if (!changed) return false;
+  if (hooks_.current) {
+    const std::uint32_t recno = hooks_.current();
+    if (model_->recno_at(currentIndex().row()) != recno) show_record(recno);
+  }
+  viewport()->update();
+  return true;
+}
+
 bool ListingView::viewportEvent(QEvent* e) {
   if (e->type() == QEvent::Paint) {
     ++paints_;
-    // Rows that came, went or moved on another workstation show now; the
-    // highlight stays on the record the table is positioned on.
-    if (!busy() && model_->sync() && hooks_.current) {
-      const std::uint32_t recno = hooks_.current();
-      if (model_->recno_at(currentIndex().row()) != recno) show_record(recno);
-    }
+    // Rows that came, went, moved or changed on another workstation show now.
+    if (!busy()) sync(shell::ListingRows::Check::Throttled);
   }
   return QTableView::viewportEvent(e);
 }

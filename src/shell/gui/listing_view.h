@@ -1,12 +1,15 @@
 // The browse of the in-out listing: one highlighted row, the moving keys of a
 // browse (Up, Down, Page Up, Page Down, Home, End; Left and Right scroll the
 // columns), every other key handed on as a virtual-key code for the
-// incremental search, a double click and a right click. Before each paint the
-// rows are read again from the table.
+// incremental search, a double click and a right click. Before a paint the
+// rows check whether the table changed (at most every half second) and are
+// read again when it did.
 #pragma once
 
 #include <QTableView>
 #include <functional>
+
+#include "shell/listing_rows.h"
 
 namespace tavlex::gui {
 
@@ -14,12 +17,12 @@ class ListingModel;
 
 class ListingView final : public QTableView {
   Q_OBJECT
-public:
+ public:
   struct Hooks {
-    std::function<bool()> busy;                      // the update walks the table: ignore input
-    std::function<void(int key, bool ctrl)> key;     // any key that is not for moving
-    std::function<void(std::uint32_t)> moved;        // the highlight went to this record
-    std::function<std::uint32_t()> current;          // the record the table is positioned on
+    std::function<bool()> busy;                   // the update walks the table: ignore input
+    std::function<void(int key, bool ctrl)> key;  // any key that is not for moving
+    std::function<void(std::uint32_t)> moved;     // the highlight went to this record
+    std::function<std::uint32_t()> current;       // the record the table is positioned on
     std::function<void()> double_click;
     std::function<void()> right_click;
   };
@@ -28,13 +31,17 @@ public:
   ListingModel* listing_model() const { return model_; }
   // Highlights the record's row and brings it into view (false when not shown).
   bool show_record(std::uint32_t recno);
+  // Takes in rows read again (having them check the table as `check` says);
+  // the highlight stays on the record the table is positioned on, and the
+  // table's record pointer does not move. True when rows were taken in.
+  bool sync(shell::ListingRows::Check check);
   int paints() const { return paints_; }
 
   // The virtual-key code of a Qt key: 8 backspace, 32 space, 48-57 digits,
   // 65-90 letters, 112-121 F1-F10, 27 Esc; 0 for anything else.
   static int virtual_key(int qt_key);
 
-protected:
+ protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -42,7 +49,7 @@ protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
-private:
+ private:
   bool busy() const { return hooks_.busy && hooks_.busy(); }
 
   ListingModel* model_;

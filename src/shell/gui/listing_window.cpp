@@ -14,6 +14,7 @@
 #include "shell/gui/listing_model.h"
 #include "shell/gui/listing_view.h"
 #include "shell/gui/main_window.h"
+#include "shell/gui/message_bar.h"
 #include "shell/gui/preferences_dialog.h"
 #include "shell/gui/update_meter.h"
 #include "shell/listing_rows.h"
@@ -23,6 +24,7 @@ namespace tavlex::gui {
 namespace {
 
 constexpr int kMinute = 60000;
+constexpr int kLiveCheckMs = 2000;
 constexpr int kWhite = 16777215;
 constexpr int kTeal = 8421376;
 constexpr int kDarkRed = 128;
@@ -42,10 +44,12 @@ QFont listing_font(const std::optional<shell::FontSpec>& spec, const QFont& fall
 
 ListingWindow::ListingWindow(Env& env, MainWindow& main, shell::Procedures& procs, shell::StatusIcon& icon,
                              util::MessageBoxes& boxes)
-    : env_(env), main_(main), procs_(procs), icon_(icon), boxes_(boxes), logic_(env, *this),
-      fatal_([] { std::exit(1); }) {}
+    : env_(env), main_(main), procs_(procs), icon_(icon), boxes_(boxes), logic_(env, *this), fatal_([] {
+        std::exit(1);
+      }) {}
 
 ListingWindow::~ListingWindow() {
+  if (!QApplication::instance()) return;  // the widgets went with the application
   wait_pointer(false);
   if (window_) delete window_.data();
   if (seek_) delete seek_.data();
@@ -93,6 +97,14 @@ void ListingWindow::INOUTLST(bool update) {
   timer_->setInterval(kMinute);
   connect(timer_, &QTimer::timeout, this, [this] { logic_.INOUTCTR(); });
   timer_->start();
+  // Separate from OTIMER: it runs whichever window is active and whatever
+  // command holds OTIMER stopped, so that every open board shows a change
+  // made anywhere within a few seconds.
+  live_timer_ = new QTimer(window_);
+  live_timer_->setObjectName("liveTimer");
+  live_timer_->setInterval(kLiveCheckMs);
+  connect(live_timer_, &QTimer::timeout, this, [this] { logic_.live_check(); });
+  live_timer_->start();
 
   make_seek_field();
   make_view();
@@ -133,7 +145,7 @@ void ListingWindow::make_seek_field() {
 }
 
 void ListingWindow::make_view() {
-  auto* model = new ListingModel(env_.db, env_.st);
+  auto* model = new ListingModel(logic_.rows());
   ListingView::Hooks hooks;
   hooks.busy = [this] { return logic_.guard().active(); };
   hooks.key = [this](int key, bool ctrl) {
@@ -177,9 +189,17 @@ void ListingWindow::go_to(std::uint32_t recno) {
 
 void ListingWindow::restabilise() {
   if (!view_) return;
-  view_->listing_model()->sync();
+  view_->sync(shell::ListingRows::Check::Now);
   view_->show_record(current_record());
   view_->viewport()->update();
+}
+
+void ListingWindow::show_rows() {
+  if (view_) view_->sync(shell::ListingRows::Check::Throttled);
+}
+
+void ListingWindow::tell(const std::string& text) {
+  if (main_.message_bar()) main_.message_bar()->show_message(QString::fromStdString(text));
 }
 
 // --- the rest of the Listing interface -----------------------------------------------------
@@ -201,6 +221,7 @@ void ListingWindow::redraw_seek() {
 
 void ListingWindow::close() {
   meter_close();
+  if (live_timer_) live_timer_->stop();  // the tables close next; the window goes later
   if (window_) {
     window_->close();
     window_ = nullptr;
@@ -225,9 +246,7 @@ void ListingWindow::set_title(const std::string& title) {
   if (window_) window_->setWindowTitle(QString::fromStdString(title));
 }
 
-bool ListingWindow::main_window_active() {
-  return just_built_ || QApplication::activeWindow() == hmainwnd_.data();
-}
+bool ListingWindow::main_window_active() { return just_built_ || QApplication::activeWindow() == hmainwnd_.data(); }
 
 void ListingWindow::wait_pointer(bool wait) {
   if (wait == waiting_) return;

@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "shell/gui/listing_view.h"
+#include "shell/gui/update_meter.h"
 #include "shell/listing.h"
 #include "shell/listing_logic.h"
 #include "shell/procedures.h"
-#include "shell/gui/listing_view.h"
-#include "shell/gui/update_meter.h"
 #include "shell/status_icon.h"
 
 namespace tavlex::gui {
@@ -25,7 +25,7 @@ class MainWindow;
 
 class ListingWindow final : public QObject, public shell::Listing, public shell::ListingScreen {
   Q_OBJECT
-public:
+ public:
   ListingWindow(Env& env, MainWindow& main, shell::Procedures& procs, shell::StatusIcon& icon,
                 util::MessageBoxes& boxes);
   ~ListingWindow() override;
@@ -41,6 +41,8 @@ public:
   ListingModel* model() const;
   QLineEdit* seek_field() const { return seek_; }
   QTimer* timer() const { return timer_; }
+  // The live check's timer: every two seconds, whichever window is active.
+  QTimer* live_timer() const { return live_timer_; }
   UpdateMeter* meter() const { return meter_; }
 
   // shell::Listing
@@ -55,6 +57,8 @@ public:
   // shell::ListingScreen
   void run_timer(bool run) override;
   void restabilise() override;
+  void show_rows() override;
+  void tell(const std::string& text) override;
   void set_title(const std::string& title) override;
   bool main_window_active() override;
   void wait_pointer(bool wait) override;
@@ -68,7 +72,7 @@ public:
   std::optional<std::string> find_name() override;
   std::optional<shell::Preferences> preferences(const shell::Preferences& initial) override;
 
-private:
+ private:
   void make_seek_field();
   void make_view();
   void go_to(std::uint32_t recno);
@@ -85,6 +89,7 @@ private:
   QPointer<ListingView> view_;
   QPointer<QLineEdit> seek_;
   QPointer<QTimer> timer_;
+  QPointer<QTimer> live_timer_;
   QPointer<UpdateMeter> meter_;
   QPointer<QWidget> hmainwnd_;
   bool ctrl_ = false;

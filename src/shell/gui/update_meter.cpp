@@ -10,7 +10,7 @@ UpdateMeter::UpdateMeter(QWidget* parent) : ResourceDialog("UPDATE", parent), me
 }
 
 void UpdateMeter::set_percent(int percent) {
-  if (!meter_) return;
+  if (!meter_ || meter_->value() == percent) return;
   meter_->setValue(percent);
   meter_->repaint();
 }

@@ -1,8 +1,11 @@
 // The in-out listing on the offscreen platform: its window and search field,
 // the model (checked by QAbstractItemModelTester), the look, the keys, the
 // clicks, sort, find, the preferences dialog, the widths across an
-// administration command, the meter, and a second workstation's changes
-// showing at the next repaint.
+// administration command, the meter, a second workstation's changes showing
+// at the next repaint and through the live check on a board in the
+// background, and the repair of index trouble met while drawing.
+#include "shell/gui/listing_window.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
@@ -22,9 +25,10 @@
 #include "shell/gui/find_dialog.h"
 #include "shell/gui/listing_model.h"
 #include "shell/gui/listing_view.h"
-#include "shell/gui/listing_window.h"
+#include "shell/gui/message_bar.h"
 #include "shell/gui/preferences_dialog.h"
 #include "store/dbcheck.h"
+#include "store/file.h"
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/gui/event_pump.h"
@@ -83,7 +87,8 @@ struct Office {
     }
     db.close_all();
 
-    board = std::make_unique<Board>(st, icon, boxes, pump, [] {}, &env);
+    board = std::make_unique<Board>(
+        st, icon, boxes, pump, [] {}, &env);
     board->listing_window()->set_fatal([this] { ran << "fatal"; });
     board->procedures().set(shell::Procedure::INOUTUSR, [this] { ran << "INOUTUSR " + current(); });
     board->procedures().set(shell::Procedure::ADMN_USER, [this] { ran << "ADMN_USER"; });
@@ -141,6 +146,20 @@ struct Office {
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&view(), static_cast<Qt::Key>(k), m); }
 };
 
+// File-system calls made by `f` (store::io_stats).
+template <class F>
+std::uint64_t calls(F f) {
+  const store::IoStats before = store::io_stats();
+  f();
+  return (store::io_stats() - before).total();
+}
+
+// A timer's tick, at once.
+void fire(QTimer* timer) {
+  QTimerEvent tick(timer->timerId());
+  QCoreApplication::sendEvent(timer, &tick);
+}
+
 // Runs `act` inside the next modal dialog of that kind, as soon as it is up
 // (the commands let pending events through before they open it).
 template <class Dialog, class Act>
@@ -161,7 +180,7 @@ void in_next_dialog(Act act) {
 
 class ListingWindowTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void windowSearchFieldAndTimer();
   void modelPassesTheTesterWhileTheTableChanges();
   void rowsPicturesAndLook();
@@ -174,6 +193,8 @@ private slots:
   void updateShowsTheMeter();
   void immediateUpdateAndTheActiveWindowRule();
   void anotherWorkstationsChangeShowsAtTheNextRepaint();
+  void liveCheckShowsChangesOnABoardInTheBackground();
+  void indexTroubleIsRepairedByTheNextUpdate();
   void tableHeldElsewhereStopsTheProgram();
 };
 
@@ -255,7 +276,7 @@ void ListingWindowTest::rowsPicturesAndLook() {
   const QPalette pal = o.view().palette();
   QCOMPARE(pal.color(QPalette::Highlight), from_rgb_value(8421376));
   QCOMPARE(pal.color(QPalette::HighlightedText), from_rgb_value(16777215));
-  QCOMPARE(pal.color(QPalette::Text), from_rgb_value(8388608));  // blue (2) on
+  QCOMPARE(pal.color(QPalette::Text), from_rgb_value(8388608));   // blue (2) on
   QCOMPARE(pal.color(QPalette::Base), from_rgb_value(16777215));  // bright white (16)
   QCOMPARE(o.view().font().pixelSize(), 12);
   QCOMPARE(o.view().horizontalHeader()->sectionSize(1), 140);
@@ -401,13 +422,27 @@ void ListingWindowTest::preferencesDialog() {
 void ListingWindowTest::updateShowsTheMeter() {
   Office o;
   o.st.MSYSTUMTR = true;
+  {
+    store::Session other;  // a change the live check would read
+    QVERIFY(other.use(o.st.data_file(store::kUserFile), "DUSER"));
+    other.go_to(6);
+    QVERIFY(other.rlock());
+    QVERIFY(other.put_c("COMMENTS", "Elsewhere").ok());
+    other.unlock();
+  }
+  const std::uint64_t reads = o.listing().logic().rows().reads();
   bool seen = false;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     UpdateMeter* m = o.listing().meter();
     if (m && m->isVisible() && !o.window().bar()->isEnabled()) seen = true;
-    // A command started from the menu meanwhile waits for the walk.
-    if (o.listing().logic().guard().active()) o.window().run_command(107);
+    if (o.listing().logic().guard().active()) {
+      // A command started from the menu meanwhile waits for the walk; the
+      // live check stands aside.
+      o.window().run_command(107);
+      fire(o.listing().live_timer());
+      QCOMPARE(o.listing().logic().rows().reads(), reads);
+    }
   });
   probe.start(0);
   QTest::keyClick(&o.window(), Qt::Key_F8);
@@ -417,6 +452,7 @@ void ListingWindowTest::updateShowsTheMeter() {
   QVERIFY(o.window().bar()->isEnabled());
   QCOMPARE(o.st.MUSERSORT, 2);  // the sort ran after the walk
   QCOMPARE(o.highlighted(), QString("SMITH"));
+  QVERIFY(o.listing().logic().rows().reads() > reads);
 }
 
 void ListingWindowTest::immediateUpdateAndTheActiveWindowRule() {
@@ -437,18 +473,84 @@ void ListingWindowTest::immediateUpdateAndTheActiveWindowRule() {
   QCOMPARE(o.st.shell.NTICKS, 0);
 }
 
+// A repaint draws from the listing's copy of the rows: it reads no file, and
+// looks at the table's change token at most every half second; a change made
+// on another workstation shows at the first repaint after that.
 void ListingWindowTest::anotherWorkstationsChangeShowsAtTheNextRepaint() {
   Office o(2);
   const QString worker = QString(TAVLEX_BIN_DIR) + "/listing_worker";
   const QString data = QString::fromStdString(o.st.MDATAPATH);
+  o.view().viewport()->repaint();
+  const std::uint64_t reads = o.listing().logic().rows().reads();
+  QCOMPARE(calls([&] {
+             for (int i = 0; i < 5; ++i) o.view().viewport()->repaint();
+           }),
+           std::uint64_t{0});
+  o.clock.advance_ms(shell::ListingRows::kCheckIntervalMs);
+  QVERIFY(calls([&] { o.view().viewport()->repaint(); }) <= 2);
+  QCOMPARE(o.listing().logic().rows().reads(), reads);
+
   QCOMPARE(QProcess::execute(worker, {data, "checkout", "SNOW", "Site visit"}), 0);
   QCOMPARE(QProcess::execute(worker, {data, "add", "ZED"}), 0);
-
+  o.view().viewport()->repaint();  // within the half second: as it was
+  QCOMPARE(o.names().size(), 6);
+  o.clock.advance_ms(shell::ListingRows::kCheckIntervalMs);
   const int painted = o.view().paints();
   o.view().viewport()->repaint();
   QVERIFY(o.view().paints() > painted);
   QCOMPARE(o.names(), QStringList({"BAKER", "SNOW", "SMITH", "ADAMS", "SMALL", "WHITE", "ZED"}));
   QCOMPARE(o.model().index(1, 4).data().toString(), QString("Site visit"));
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+}
+
+// Every open board checks the table every two seconds, whichever window is
+// active: another workstation's change shows on a board in the background,
+// the highlight and the record pointer staying where they were.
+void ListingWindowTest::liveCheckShowsChangesOnABoardInTheBackground() {
+  Office o(2);
+  QTimer* live = o.listing().live_timer();
+  QVERIFY(live && live->isActive());
+  QCOMPARE(live->interval(), 2000);
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+  o.listing().run_timer(false);              // as while a command holds OTIMER
+  QVERIFY(calls([&] { fire(live); }) <= 2);  // nothing changed: the token only
+
+  const QString worker = QString(TAVLEX_BIN_DIR) + "/listing_worker";
+  QCOMPARE(QProcess::execute(worker, {QString::fromStdString(o.st.MDATAPATH), "checkout", "SNOW", "Site visit"}), 0);
+  const int painted = o.view().paints();
+  fire(live);
+  QTRY_VERIFY(o.view().paints() > painted);
+  QCOMPARE(QApplication::activeWindow(), &elsewhere);
+  QCOMPARE(o.names(), QStringList({"BAKER", "SNOW", "SMITH", "ADAMS", "SMALL", "WHITE"}));
+  QCOMPARE(o.model().index(1, 4).data().toString(), QString("Site visit"));
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QCOMPARE(o.current(), QString("SMITH"));
+  QVERIFY(live->isActive());
+}
+
+// Index entries out of step with their records, met while drawing, are put
+// right by the next full update, which says what it did in the message bar.
+void ListingWindowTest::indexTroubleIsRepairedByTheNextUpdate() {
+  Office o;
+  {
+    store::Session raw;  // a client that writes the record without its indexes
+    QVERIFY(raw.use(o.st.data_file(store::kUserFile), "RAW"));
+    raw.go_to(1);
+    QVERIFY(raw.rlock());
+    QVERIFY(raw.put_c("USERNAME", "YOUNG").ok());
+    raw.unlock();
+  }
+  o.clock.advance_ms(shell::ListingRows::kCheckIntervalMs);
+  o.view().viewport()->repaint();
+  QVERIFY(!o.listing().logic().rows().trouble().empty());
+  QTest::keyClick(&o.window(), Qt::Key_F8);
+  QVERIFY2(o.window().message_bar()->text().contains("USER.N1 was out of step with USER.DB"),
+           qPrintable(o.window().message_bar()->text()));
+  QVERIFY(o.listing().logic().rows().trouble().empty());
+  QCOMPARE(o.names(), QStringList({"BAKER", "SMALL", "SMITH", "SNOW", "WHITE", "YOUNG"}));
   QCOMPARE(o.highlighted(), QString("SMITH"));
 }
 
