@@ -220,7 +220,9 @@ void ListingLogic::repair_orders_if_needed() {
   store::Session& db = env_.db;
   db.select(kListingArea);
   std::vector<std::string> done;
-  const Status repaired = db.repair_orders(done);
+  // One try: a workstation changing a record right now makes it wait for the
+  // next update rather than hold this one up.
+  const Status repaired = db.repair_orders(done, false);
   if (!repaired && repaired.error().code == ErrorCode::Locked) return;  // the next update tries again
   rows_.clear_trouble();
   (void)db.take_index_trouble();

@@ -115,27 +115,13 @@ bool ListingRows::read() {
   return true;
 }
 
-// The engine's read_order serves the records it read for an earlier walk or
-// read_order of the same session as they were then (it reads only those its
-// walk window lacks; tests/store/read_order_test.cpp), so DUSER's own session
-// would go on showing old rows. The rows are read through a session opened
-// for the read instead, on the same files and in the same order, which sees
-// the files as they are. Once read_order reads afresh, this becomes
-// db_.read_order(out) with DUSER selected.
+// The rows of DUSER's controlling order, read at one moment without moving
+// its record pointer.
 Status ListingRows::read_order(store::Session::OrderRows& out) {
-  const int order = db_.index_ord();
-  store::Session reader;
-  reader.set_deleted(db_.deleted_hidden());
-  reader.set_clock(&clock_);
-  if (!reader.use(st_.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
-    return reader.neterr() ? make_error(ErrorCode::InUse, "USER.DB is in use") : Status(reader.last_error());
-  if (order == 1 || order == 2) {
-    Status added = reader.ord_list_add(st_.data_file(order == 1 ? store::kUserN1File : store::kUserN2File));
-    if (!added) return added;
-  }
-  Status s = reader.read_order(out);
-  for (std::string& line : reader.take_index_trouble())
-    if (std::find(trouble_.begin(), trouble_.end(), line) == trouble_.end()) trouble_.push_back(std::move(line));
+  AtListing at(db_);
+  if (!db_.used()) return make_error(ErrorCode::Invalid, "the listing's table is not open");
+  Status s = db_.read_order(out);
+  collect_trouble();
   return s;
 }
 

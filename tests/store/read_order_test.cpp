@@ -1,15 +1,6 @@
 // Session::read_order read twice in one session, with another workstation's
-// change in between: the second read must hold the records as the file holds
-// them then.
-//
-// DISABLED: it fails on the engine as it stands. read_order reads the records
-// through the table's walk window (DbfTable::prefetch), which keeps the
-// records an earlier walk or read_order read and reads only those it does not
-// hold; read_order never empties the window first (start_walk does, for
-// go_top, go_bottom, seek and skip), so a second read_order returns the
-// records as the first one saw them. The fix is one line in read_order:
-// a.dbf->forget_walk() before the prefetch. Until then the listing reads its
-// rows through a session of its own (shell::ListingRows).
+// change in between: the second read holds the records as the file holds them
+// then, not as an earlier read or walk of the session saw them.
 #include <gtest/gtest.h>
 
 #include "store/session.h"
@@ -28,7 +19,7 @@ std::vector<std::string> statuses(Session& s) {
   return out;
 }
 
-TEST(ReadOrder, DISABLED_ASecondReadSeesAnotherWorkstationsChange) {
+TEST(ReadOrder, ASecondReadSeesAnotherWorkstationsChange) {
   test::TempDir dir;
   const std::string dbf = dir.file(kUserFile), n1 = dir.file(kUserN1File);
   ASSERT_TRUE(Session::create_table(dbf, user_fields()).ok());
