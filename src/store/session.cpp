@@ -224,11 +224,10 @@ struct Session::Impl {
     }
     w.block = std::min(want * 4, kLastBlock);
     const NtxToken token = o.ntx->last_token();
-    if (w.seen && !(*w.seen == token) && !w.changed) {
+    if (w.seen && !(*w.seen == token)) {
       // The order changed while the walk ran: from now on a record met again
       // (its key moved ahead of the walk) is passed over.
-      w.changed = true;
-      w.visited_set.insert(w.visited.begin(), w.visited.end());
+      track_visits(a);
     }
     w.seen = token;
     w.ahead = std::move(scanned->entries);
@@ -290,6 +289,11 @@ struct Session::Impl {
     return false;
   }
 
+  void track_visits(WorkArea& a) {
+    if (a.walk.changed) return;
+    a.walk.changed = true;
+    a.walk.visited_set.insert(a.walk.visited.begin(), a.walk.visited.end());
+  }
   bool already_visited(const WorkArea& a, std::uint32_t n) const {
     return a.walk.changed && a.walk.visited_set.count(n) != 0;
   }
@@ -313,8 +317,15 @@ struct Session::Impl {
         }
         fresh_first = false;
         if (there) {
-          (void)agrees(a, o, *e);
-          if (visible(a)) {
+          // An entry out of step with its record (a key changing right now,
+          // or a stray entry of a damaged index): from here on a record met
+          // again is passed over, this one too if the walk has shown it.
+          bool again = false;
+          if (!agrees(a, o, *e)) {
+            track_visits(a);
+            again = already_visited(a, e->recno);
+          }
+          if (!again && visible(a)) {
             a.at = *e;
             a.at_order = a.order;
             mark_visited(a, e->recno);
