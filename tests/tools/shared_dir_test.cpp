@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "store/file.h"
@@ -129,6 +130,27 @@ TEST_F(SharedDir, TheRebuildClearsWhatKilledProcessesLeftButNotWhatALiveOneHolds
   EXPECT_EQ(live2.wait(), 0);
   ASSERT_EQ(ctl({"reindex"}), 0) << err;
   EXPECT_EQ(scratch_left(dir.str()), std::vector<std::string>{});
+}
+
+// A rebuild killed at each of its writes in turn leaves its copy or its new
+// index behind; the next rebuild removes it.
+TEST_F(SharedDir, WhatARebuildKilledAtAnyWriteLeftGoesWithTheNext) {
+  std::set<std::string> left;
+  int kills = 0;
+  for (int n = 1; n < 400; ++n) {
+    const int rc = test::run_program("/usr/bin/env", {"TAVLEX_FAULT=kill:write:" + std::to_string(n),
+                                                      test::bin_path("tavlexctl"), dir.str(), "reindex"});
+    if (rc == 0) break;
+    ASSERT_EQ(rc, 128 + 9) << "write " << n;
+    ++kills;
+    for (const auto& name : scratch_left(dir.str())) left.insert(name.substr(0, name.size() - 7));
+    ASSERT_EQ(ctl({"reindex"}), 0) << err;
+    ASSERT_EQ(scratch_left(dir.str()), std::vector<std::string>{}) << "after a kill at write " << n;
+  }
+  EXPECT_GT(kills, 10);
+  EXPECT_EQ(left, (std::set<std::string>{"USER.DB.pack", "USER.N1.build", "USER.N2.build", "ACTY.NX.build",
+                                         "ERRS.NX.build"}));
+  EXPECT_EQ(ctl({"verify"}), 0) << out << err;
 }
 
 TEST_F(SharedDir, ARebuildUnderAPrivateUmaskKeepsEveryFilesPermissions) {
