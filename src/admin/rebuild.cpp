@@ -1,7 +1,5 @@
 #include "admin/rebuild.h"
 
-#include <filesystem>
-
 #include "admin/rights.h"
 #include "store/logs.h"
 #include "store/tables.h"
@@ -25,20 +23,6 @@ constexpr Step kSteps[] = {
     {store::kErrsFile, store::kErrsAlias, false, store::kErrsNxFile, store::kLogKey},
 };
 
-// A pack that was killed part-way leaves its copy ("USER.DB.pack<pid>") beside
-// the table, which is untouched. Held exclusively, no one else is packing it.
-void remove_stale_pack_copies(const std::string& table_path) {
-  namespace fs = std::filesystem;
-  const fs::path table(table_path);
-  const std::string prefix = table.filename().string() + ".pack";
-  std::error_code ec;
-  for (const auto& entry :
-       fs::directory_iterator(table.parent_path().empty() ? fs::path(".") : table.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) fs::remove(entry.path(), ec);
-  }
-}
-
 bool run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
   store::Session& db = env.db;
   const std::string table = env.st.data_file(step.table);
@@ -48,13 +32,14 @@ bool run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
   };
   bool done = false;
   if (db.use(table, step.alias, store::OpenMode::Exclusive)) {
-    remove_stale_pack_copies(table);
     Status s;
     if (step.pack) {
       // The pack renumbers the records. USER.N2 is kept in step with them
       // while the table is still held, so that it never points at the wrong
       // persons should the next step find the table taken by a workstation
-      // that starts in between. A damaged USER.N2 is left to that step.
+      // that starts in between. A damaged USER.N2 is left to that step. What
+      // a pack or a build killed part-way left beside the files (copies
+      // "USER.DB.pack.XXXXXX", "USER.N1.build.XXXXXX") goes with this run.
       db.ord_list_clear();
       if (!db.ord_list_add(env.st.data_file(store::kUserN2File))) db.ord_list_clear();
       s = db.pack([&env](std::uint32_t) { env.pump.process_pending_events(); });

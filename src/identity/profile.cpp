@@ -1,14 +1,12 @@
 #include "identity/profile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "store/file.h"
 #include "util/text.h"
 
 namespace tavlex::identity {
@@ -129,22 +127,20 @@ Status ProfileFile::save() const {
   std::error_code ec;
   fs::path target = fs::weakly_canonical(path_, ec);  // write through a symbolic link, not over it
   if (ec) target = path_;
-  const fs::path tmp = target.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text();
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return make_error(ErrorCode::Io, "cannot write " + tmp.string());
-    }
-  }
-  struct stat sb{};
-  if (::stat(target.c_str(), &sb) == 0) ::chmod(tmp.c_str(), sb.st_mode & 07777);
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return make_error(ErrorCode::Io, "cannot replace " + target.string());
+  // The new text goes to a file made beside it under an unpredictable name
+  // (never through a link), with the old file's permissions, then replaces it.
+  std::string tmp;
+  auto f = store::File::create_scratch(target.parent_path().string(), target.filename().string() + ".tmp", tmp);
+  if (!f) return f.error();
+  auto old = store::File::open(target.string());
+  f->match_mode(old ? &*old : nullptr);
+  const std::string body = text();
+  Status s = f->write_at(0, body.data(), body.size());
+  f->close();
+  if (s) s = store::rename_file(tmp, target.string());
+  if (!s) {
+    (void)store::erase_file(tmp);
+    return s;
   }
   return {};
 }

@@ -643,7 +643,9 @@ struct NtxIndex::Impl {
     for (std::uint32_t r : released) in_use.insert(r);
     auto taken = take_free(needed, in_use);
     if (!taken) return taken.error();
-    auto& [from_free, free_head] = *taken;
+    // (Named, not a structured binding: the lambda below uses it, which clang 14 refuses.)
+    const std::vector<std::uint32_t>& from_free = taken->first;
+    const std::uint32_t free_head = taken->second;
     std::uint64_t end = (file_size + kPage - 1) / kPage * kPage;
     std::unordered_map<std::uint32_t, std::uint32_t> place;
     std::size_t next_free = 0;

@@ -10,6 +10,7 @@
 #include "store/dbf.h"
 #include "store/key_expr.h"
 #include "store/ntx.h"
+#include "store/scratch.h"
 #include "store/workarea.h"
 #include "util/text.h"
 
@@ -23,6 +24,13 @@ constexpr std::size_t kLastBlock = 4096;  // twice as many by each next one, up 
 std::string file_name(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes what a pack or an index build killed part-way left beside `path`
+// ("<name>.pack.XXXXXX", "<name>.build.XXXXXX"). Called while the table is
+// held exclusively; one that a live process still holds stays.
+void clear_scratch(const std::string& path, const char* kind) {
+  (void)remove_stale_scratch(dir_of(path), file_name(path) + kind);
 }
 }  // namespace
 
@@ -161,17 +169,21 @@ struct Session::Impl {
     return true;
   }
 
-  // Reads record n as the walk read it; false (the area untouched) when the
-  // record does not exist.
-  bool load_walk(WorkArea& a, std::uint32_t n, int dir = +1) {
+  // Reads record n as the walk read it; a failure (the area untouched) when
+  // the record does not exist (NotFound) or could not be read.
+  Status load_walk(WorkArea& a, std::uint32_t n, int dir = +1) {
     if (auto s = a.dbf->read_walk(n, walkbuf, dir); !s) {
       if (s.error().code != ErrorCode::NotFound) last_error = s.error();
-      return false;
+      return s;
     }
     a.orig.swap(walkbuf);
     loaded(a, n);
-    return true;
+    return {};
   }
+
+  // A read that failed because another workstation held the table past the
+  // wait ends the walk: the next record would only wait again.
+  static bool gives_up(const Status& s) { return !s && s.error().code == ErrorCode::Locked; }
 
   bool visible(const WorkArea& a) const { return !(hide_deleted && !a.rec.empty() && a.rec[0] == '*'); }
 
@@ -180,11 +192,14 @@ struct Session::Impl {
   // From record n on in direction dir (+1/-1), the first visible record.
   bool settle_natural(WorkArea& a, std::int64_t n, int dir) {
     const auto count = static_cast<std::int64_t>(a.dbf->cached_count());
-    for (; n >= 1 && n <= count; n += dir)
-      if (load_walk(a, static_cast<std::uint32_t>(n), dir) && visible(a)) {
+    for (; n >= 1 && n <= count; n += dir) {
+      const Status got = load_walk(a, static_cast<std::uint32_t>(n), dir);
+      if (got && visible(a)) {
         a.at.reset();
         return true;
       }
+      if (gives_up(got)) return false;
+    }
     return false;
   }
 
@@ -219,11 +234,10 @@ struct Session::Impl {
     }
     w.block = std::min(want * 2, kLastBlock);
     const NtxToken token = o.ntx->last_token();
-    if (w.seen && !(*w.seen == token) && !w.changed) {
+    if (w.seen && !(*w.seen == token)) {
       // The order changed while the walk ran: from now on a record met again
       // (its key moved ahead of the walk) is passed over.
-      w.changed = true;
-      w.visited_set.insert(w.visited.begin(), w.visited.end());
+      track_visits(a);
     }
     w.seen = token;
     w.ahead = std::move(scanned->entries);
@@ -232,7 +246,13 @@ struct Session::Impl {
     std::vector<std::uint32_t> recnos;
     recnos.reserve(w.ahead.size());
     for (const auto& e : w.ahead) recnos.push_back(e.recno);
-    if (auto s = a.dbf->prefetch(recnos); !s) last_error = s.error();
+    if (auto s = a.dbf->prefetch(recnos); !s) {
+      last_error = s.error();
+      if (gives_up(s)) {
+        w.ahead.clear();
+        w.end = true;
+      }
+    }
     if (w.ahead.empty()) return std::nullopt;
     return w.last_taken = w.ahead[w.next++];
   }
@@ -282,6 +302,11 @@ struct Session::Impl {
     return false;
   }
 
+  void track_visits(WorkArea& a) {
+    if (a.walk.changed) return;
+    a.walk.changed = true;
+    a.walk.visited_set.insert(a.walk.visited.begin(), a.walk.visited.end());
+  }
   bool already_visited(const WorkArea& a, std::uint32_t n) const {
     return a.walk.changed && a.walk.visited_set.count(n) != 0;
   }
@@ -296,22 +321,33 @@ struct Session::Impl {
   bool settle_index(WorkArea& a, Order& o, std::optional<NtxEntry> e, bool fresh_first = false) {
     while (e) {
       if (!already_visited(a, e->recno)) {
-        const bool there = fresh_first ? a.dbf->read_record(e->recno, walkbuf).ok() : load_walk(a, e->recno);
+        const Status got = fresh_first ? a.dbf->read_record(e->recno, walkbuf) : load_walk(a, e->recno);
+        const bool there = got.ok();
         if (fresh_first && there) {
           a.orig.swap(walkbuf);
           loaded(a, e->recno);
         }
         fresh_first = false;
         if (there) {
-          // A key made from the record number alone (the logs' -RecNo()) agrees
-          // with any record the entry reaches.
-          if (o.expr.uses_record()) (void)agrees(a, o, *e);
-          if (visible(a)) {
+          // An entry out of step with its record (a key changing right now,
+          // or a stray entry of a damaged index): from here on a record met
+          // again is passed over, this one too if the walk has shown it. A key
+          // made from the record number alone (the logs' -RecNo()) agrees with
+          // any record the entry reaches.
+          bool again = false;
+          if (o.expr.uses_record() && !agrees(a, o, *e)) {
+            track_visits(a);
+            again = already_visited(a, e->recno);
+          }
+          if (!again && visible(a)) {
             a.at = *e;
             a.at_order = a.order;
             mark_visited(a, e->recno);
             return true;
           }
+        } else if (gives_up(got)) {
+          last_error = got.error();
+          return false;
         } else if (!a.dbf->locked_elsewhere(e->recno)) {
           note_trouble("index " + file_name(o.path) + " lists record " + std::to_string(e->recno) + ", which " +
                        file_name(a.dbf->path()) + " does not hold");
@@ -336,14 +372,21 @@ struct Session::Impl {
     a.pending_top = false;
     a.found = false;
     start_walk(a, +1);
-    if (auto c = a.dbf->record_count(); !c) last_error = c.error();
-    if (settle_natural(a, 1, +1)) {
+    if (recount(a) && settle_natural(a, 1, +1)) {
       a.bof = false;
       a.walk.reset(0);
     } else {
       set_eof(a);
       a.bof = true;
     }
+  }
+
+  // Re-reads the record count; false when the walk must give up (see gives_up).
+  bool recount(WorkArea& a) {
+    auto c = a.dbf->record_count();
+    if (c) return true;
+    last_error = c.error();
+    return c.error().code != ErrorCode::Locked;
   }
 
   void start_walk(WorkArea& a, int dir) {
@@ -360,8 +403,7 @@ struct Session::Impl {
     if (Order* o = a.controlling()) {
       ok = settle_index(a, *o, next_entry(a, *o));
     } else {
-      if (auto c = a.dbf->record_count(); !c) last_error = c.error();
-      ok = settle_natural(a, 1, +1);
+      ok = recount(a) && settle_natural(a, 1, +1);
     }
     if (!ok) {
       set_eof(a);
@@ -380,8 +422,7 @@ struct Session::Impl {
       ok = settle_index(a, *o, next_entry(a, *o));
     } else {
       // Natural order starts from the last record: re-read the count first.
-      if (auto c = a.dbf->record_count(); !c) last_error = c.error();
-      ok = settle_natural(a, a.dbf->cached_count(), -1);
+      ok = recount(a) && settle_natural(a, a.dbf->cached_count(), -1);
     }
     if (!ok) {
       set_eof(a);
@@ -419,10 +460,8 @@ struct Session::Impl {
         if (!a.walk.last_taken && a.walk.ahead.empty()) a.walk.last_taken = position(a, *o);
         ok = settle_index(a, *o, next_entry(a, *o));
       } else {
-        if (dir > 0 && a.recno >= a.dbf->cached_count()) {
-          if (auto c = a.dbf->record_count(); !c) last_error = c.error();
-        }
-        ok = settle_natural(a, static_cast<std::int64_t>(a.recno) + dir, dir);
+        ok = (dir < 0 || a.recno < a.dbf->cached_count() || recount(a)) &&
+             settle_natural(a, static_cast<std::int64_t>(a.recno) + dir, dir);
       }
       if (!ok) {
         if (dir > 0) {
@@ -1292,6 +1331,7 @@ Result<Keys> all_keys(DbfTable& t, const KeyExpr& expr, const RecordCallback& pe
 Status rebuild(DbfTable& t, Order& o, const RecordCallback& per_record) {
   auto entries = all_keys(t, o.expr, per_record);
   if (!entries) return entries.error();
+  clear_scratch(o.path, ".build");
   const std::string text = o.ntx->key_expression();
   o.ntx.reset();
   Status built = NtxIndex::build(o.path, text, o.expr.key_len(), o.expr.key_dec(), entries->bytes, entries->recnos);
@@ -1321,6 +1361,7 @@ Status Session::index_on(const std::string& key_expression, const std::string& n
   }
   auto entries = all_keys(*a.dbf, *expr, per_record);
   if (!entries) return entries.error();
+  clear_scratch(ntx_path, ".build");
   return NtxIndex::build(ntx_path, key_expression, expr->key_len(), expr->key_dec(), entries->bytes, entries->recnos);
 }
 
@@ -1329,6 +1370,7 @@ Status Session::pack(const RecordCallback& per_record) {
   if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open");
   if (!a.dbf->exclusive()) return make_error(ErrorCode::Invalid, a.dbf->path() + ": pack needs exclusive use");
   if (auto s = impl_->flush(a); !s) return s;
+  clear_scratch(a.dbf->path(), ".pack");
   Status result = a.dbf->pack([](std::uint32_t, std::string_view rec) { return rec[0] != '*'; }, per_record);
   if (result) {
     for (auto& o : a.orders)

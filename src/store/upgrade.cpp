@@ -7,6 +7,7 @@
 
 #include "store/dbcheck.h"
 #include "store/file.h"
+#include "store/scratch.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -29,6 +30,14 @@ int table_index(const std::string& file) {
 
 int meter_id(std::size_t table) { return 101 + static_cast<int>(table); }
 
+// The new table takes the place of the old one: it gets its permissions and
+// group (an administrator's umask must not lock the workstations out).
+void keep_mode(const std::string& fresh, const std::string& old) {
+  auto f = File::open(fresh);
+  auto like = File::open(old);
+  if (f && like) f->match_mode(&*like);
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec) && !ec;
@@ -36,16 +45,29 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // --- the journal ------------------------------------------------------------------------------
 
+// The next version of the journal is written to "UPGRADE.TMP.XXXXXX" (made
+// new under an unpredictable name, never through a link, held while it is
+// written), then renamed over the journal, whose permissions and group it
+// keeps. One a killed upgrade left is removed by the next write.
 Status write_journal(const ProgramState& st, const UpgradeJournal& j) {
   const std::string text = std::string(kJournalHead) + "\nTABLE=" + j.table + "\nSTEP=" + j.step + "\n";
-  const std::string temp = st.data_file(kJournalTemp);
+  const std::string dir = dir_of(st.data_file(kJournalFile));
+  (void)remove_stale_scratch(dir, kJournalTemp);
+  std::string temp;
   {
-    auto f = File::create(temp, true);
+    auto f = File::create_scratch(dir, kJournalTemp, temp);
     if (!f) return f.error();
-    if (auto s = f->write_at(0, text.data(), text.size()); !s) return s;
-    if (auto s = f->sync(); !s) return s;
+    (void)f->try_lock(kShareLockPos, 1, LockKind::Exclusive);
+    auto old = File::open(st.data_file(kJournalFile));
+    f->match_mode(old ? &*old : nullptr);
+    Status s = f->write_at(0, text.data(), text.size());
+    if (s) s = f->sync();
+    if (s) s = rename_file(temp, st.data_file(kJournalFile));
+    if (!s) {
+      (void)erase_file(temp);
+      return s;
+    }
   }
-  if (auto s = rename_file(temp, st.data_file(kJournalFile)); !s) return s;
   return sync_directory(st.MDATAPATH);
 }
 
@@ -318,6 +340,7 @@ class Converter {
     if (file_exists(fresh))
       if (auto s = erase_file(fresh); !s) return s;
     if (auto s = Session::create_table(fresh, t.fields()); !s) return s;
+    keep_mode(fresh, saved);
     Status s = fill(i, fresh, saved);
     if (s) reached(t, "copied");
     if (s) s = rename_file(fresh, table);

@@ -6,13 +6,15 @@
 // place where data can be lost, so every step is atomic or repeatable:
 //
 //   1. The journal "UPGRADE.JNL" names the table in progress and its step. It
-//      is written to "UPGRADE.TMP", flushed and renamed into place, so it is
-//      always whole. It exists from the first table to the end of the last.
+//      is written to "UPGRADE.TMP.XXXXXX" (an unpredictable name), flushed and
+//      renamed into place, so it is always whole. It exists from the first
+//      table to the end of the last.
 //   2. "save":  the table gets the second name "SAVE.DB" (a hard link). The
 //               table's own name keeps the old data; nothing is overwritten.
 //   3. "copy":  the new layout is written to "NEW.DB" from SAVE.DB, flushed,
-//               and renamed over the table's name. The old data lives on as
-//               SAVE.DB, so the rename replaces only a file already moved aside.
+//               and renamed over the table's name, whose permissions and
+//               group it keeps. The old data lives on as SAVE.DB, so the
+//               rename replaces only a file already moved aside.
 //   4. "index": the index files are built on the new table and flushed; then
 //               SAVE.DB is erased and the journal moves on to the next table.
 //

@@ -7,13 +7,22 @@
 //     locks NAME's record and holds it.
 //   board_worker DATADIR hold-open FILE shared|exclusive SECONDS
 //     keeps a table open.
+//   board_worker DATADIR walk COUNT
+//     COUNT times walks both orders of USER.DB with go_top/skip and with
+//     go_bottom/skip(-1); every walk must show every person of the first
+//     walk exactly once and end. Prints one line per walk that does not, then
+//     "walks N", and exits 1 when there was one.
+//   board_worker DATADIR read COUNT
+//     the same with Session::read_order in place of the walks.
 // Prints "ready" on standard output once it holds what it was asked to hold.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "store/env.h"
 #include "store/logs.h"
@@ -22,13 +31,14 @@
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
+#include "util/text.h"
 
 using namespace tavlex;
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: board_worker DATADIR churn|hold-record|hold-open ...\n");
+  std::fprintf(stderr, "usage: board_worker DATADIR churn|walk|hold-record|hold-open ...\n");
   return 2;
 }
 
@@ -74,6 +84,63 @@ int churn(Env& env, int iterations, unsigned seed) {
   return 0;
 }
 
+// What a listing that showed `seen` lacks against `names` (empty when nothing).
+std::string against(const std::multiset<std::string>& seen, const std::multiset<std::string>& names) {
+  if (seen == names) return {};
+  std::string what = std::to_string(seen.size()) + " rows;";
+  for (const auto& n : names)
+    if (seen.count(n) != 1) what += " " + util::rtrim(n) + " x" + std::to_string(seen.count(n));
+  return what;
+}
+
+// One walk of the current order in direction `dir`; what is wrong with it
+// against `names` (empty when nothing).
+std::string check_walk(store::Session& db, int dir, const std::multiset<std::string>& names) {
+  std::multiset<std::string> seen;
+  const std::size_t bound = 2 * names.size() + 10;
+  for (dir > 0 ? db.go_top() : db.go_bottom(); !db.eof() && !(dir < 0 && db.bof()); db.skip(dir)) {
+    if (seen.size() > bound) return "no end after " + std::to_string(seen.size()) + " rows";
+    seen.insert(db.get_c("USERNAME"));
+  }
+  return against(seen, names);
+}
+
+// The same for the whole order read at one moment (dir 0).
+std::string check_read(store::Session& db, const std::multiset<std::string>& names) {
+  store::Session::OrderRows rows;
+  if (Status s = db.read_order(rows); !s) return s.error().message;
+  std::multiset<std::string> seen;
+  for (std::size_t i = 0; i < rows.size(); ++i) seen.insert(db.view(rows.record(i)).get_c("USERNAME"));
+  return against(seen, names);
+}
+
+int walk(Env& env, int count, bool read) {
+  if (!open_users(env)) return 1;
+  store::Session& db = env.db;
+  std::multiset<std::string> names;
+  db.set_order(0);
+  for (db.go_top(); !db.eof(); db.skip()) names.insert(db.get_c("USERNAME"));
+  int bad = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int order : {1, 2}) {
+      for (int dir : read ? std::vector<int>{0} : std::vector<int>{+1, -1}) {
+        db.set_order(order);
+        const std::string fault = read ? check_read(db, names) : check_walk(db, dir, names);
+        if (fault.empty()) continue;
+        ++bad;
+        std::printf("walk %d order %d %s: %s\n", i, order,
+                    dir > 0   ? "forward"
+                    : dir < 0 ? "backward"
+                              : "read",
+                    fault.c_str());
+      }
+    }
+  }
+  std::printf("walks %d\n", count * (read ? 2 : 4));
+  db.close_all();
+  return bad ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -88,6 +155,7 @@ int main(int argc, char* argv[]) {
   Env env{st, db, clock, pump};
   const std::string verb = argv[2];
   if (verb == "churn" && argc == 6) return churn(env, std::atoi(argv[4]), static_cast<unsigned>(std::atoi(argv[5])));
+  if ((verb == "walk" || verb == "read") && argc == 4) return walk(env, std::atoi(argv[3]), verb == "read");
   if (verb == "hold-record" && argc == 5) {
     if (!open_users(env) || !db.seek(argv[3]) || !db.rlock()) return 1;
     std::printf("ready\n");
@@ -97,7 +165,8 @@ int main(int argc, char* argv[]) {
   }
   if (verb == "hold-open" && argc == 6) {
     const std::string mode = argv[4];
-    if (!db.use(st.data_file(argv[3]), "HELD", mode == "exclusive" ? store::OpenMode::Exclusive : store::OpenMode::Shared))
+    if (!db.use(st.data_file(argv[3]), "HELD",
+                mode == "exclusive" ? store::OpenMode::Exclusive : store::OpenMode::Shared))
       return 1;
     std::printf("ready\n");
     std::fflush(stdout);

@@ -7,6 +7,11 @@
 //   store_worker flip  DBF STOP                      rewrites record 1 all 'A' / all 'B' until STOP
 //   store_worker work  DIR TAG COUNT                 COUNT times: adds person TAG-i to USER.DB,
 //                                                    checks the previous one out, logs to ACTY.DB
+//   store_worker hold-lock PATH OFFSET READY STOP    locks the byte at OFFSET of any file (the
+//                                                    index or header lock at 1000000000, a scratch
+//                                                    file's at 2147483647) exclusively, as a
+//                                                    stopped workstation would; creates READY,
+//                                                    waits for STOP
 //
 // Exit codes: 0 done, 3 refused (network error or lock not obtained), 1 other
 // failure (message on stderr), 2 wrong usage.
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "store/file.h"
 #include "store/session.h"
 #include "store/tables.h"
 
@@ -83,6 +89,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3000 && !exists(argv[5]); ++i) usleep(10000);
     return 0;
   }
+  if (verb == "hold-lock" && argc == 6) {
+    auto f = File::open(argv[2]);
+    if (!f) return fail(f.error().message);
+    if (!f->try_lock(std::strtoull(argv[3], nullptr, 10), 1, LockKind::Exclusive)) return 3;
+    std::ofstream(argv[4]) << "ready\n";
+    for (int i = 0; i < 6000 && !exists(argv[5]); ++i) usleep(10000);
+    return 0;
+  }
   if (verb == "rlock" && argc == 4) {
     if (!db.use(argv[2], "T")) return db.neterr() ? 3 : fail(db.last_error().message);
     db.go_to(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
@@ -101,6 +115,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (verb == "work" && argc == 5) return work(db, argv[2], argv[3], std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: store_worker open|hold|rlock|work ...\n");
+  std::fprintf(stderr, "usage: store_worker open|hold|hold-lock|rlock|flip|work ...\n");
   return 2;
 }

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "store/file.h"
 #include "store/index_check.h"
+#include "store/scratch.h"
 #include "store/session.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -166,8 +168,11 @@ inline ::testing::AssertionResult converted_correctly(const std::string& dir, co
   using namespace store;
   const auto path = [&](const char* f) { return dir + "/" + f; };
   const auto fail = [](const std::string& what) { return ::testing::AssertionFailure() << what; };
-  for (const char* f : {kSaveFile, "NEW.DB", "UPGRADE.JNL", "UPGRADE.TMP"})
+  for (const char* f : {kSaveFile, "NEW.DB", "UPGRADE.JNL"})
     if (file_exists(path(f))) return fail(std::string(f) + " left behind");
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (is_scratch_name(entry.path().filename().string(), "UPGRADE.TMP"))
+      return fail(entry.path().filename().string() + " left behind");
   for (const auto& [table, index] : {std::pair{kUserFile, kUserN1File}, std::pair{kUserFile, kUserN2File},
                                      std::pair{kActyFile, kActyNxFile}, std::pair{kErrsFile, kErrsNxFile}})
     if (auto r = store::test_support::index_matches_table(path(table), path(index)); !r) return r;

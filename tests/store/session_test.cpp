@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -324,6 +325,34 @@ TEST_F(UserTable, PackAndZapRebuildTheIndexes) {
   EXPECT_FALSE(db.zap().ok());
   EXPECT_FALSE(db.index_on(kUserN1Key, path("OTHER.N1")).ok());
   EXPECT_EQ(db.lastrec(), 1u);
+}
+
+// A damaged index that lists a record a second time under another key (in
+// front of its right entry and behind it): every walk shows the record once,
+// at one of its entries, and reports the stray entry.
+TEST_F(UserTable, AStrayEntryForARecordNeverShowsItTwice) {
+  open_user(db);
+  for (const char* n : {"BAKER", "CLARK", "DAVIS"}) add(db, n);
+  db.close_all();
+  {
+    auto n1 = NtxIndex::open(path(kUserN1File), NtxOpen::Shared);
+    ASSERT_TRUE(n1.ok());
+    ASSERT_TRUE((*n1)->insert({user_name_key("ADAMS"), 3}).ok());  // DAVIS, in front
+    ASSERT_TRUE((*n1)->insert({user_name_key("ZED"), 1}).ok());    // BAKER, behind
+  }
+  open_user(db);
+  const auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(listing(db)), (std::vector<std::string>{"BAKER", "CLARK", "DAVIS"}));
+  std::vector<std::string> back;
+  for (db.go_bottom(); !db.bof() && !db.eof(); db.skip(-1)) back.push_back(util::trim(db.get_c("USERNAME")));
+  EXPECT_EQ(sorted(back), (std::vector<std::string>{"BAKER", "CLARK", "DAVIS"}));
+  EXPECT_TRUE(db.index_trouble());
+  const auto trouble = db.take_index_trouble();
+  EXPECT_EQ(trouble.size(), 2u);
+  for (const auto& line : trouble) EXPECT_NE(line.find("USER.N1 is out of step with USER.DB"), std::string::npos);
 }
 
 TEST_F(UserTable, SharedAndExclusiveUseExcludeEachOther) {

@@ -1,6 +1,8 @@
 #include "store/upgrade.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,36 @@ TEST(VerUpda2, ConvertsEveryTableWithItsMappingMetersAndIndexes) {
     ASSERT_TRUE(VER_CHEK(b.env, again, boxes).ok());
     EXPECT_EQ(again.shown, 0);
   }
+}
+
+// An administrator with a private umask upgrades a shared board: the new
+// tables keep the permissions and group of the old ones, and a link planted
+// under the journal's old temporary name leads nowhere.
+TEST(VerUpda2, TheNewTablesKeepThePermissionsAndGroupOfTheOldOnes) {
+  Board b(false);
+  test::write_old_tables(b.dir.str(), OldData{});
+  test::TempDir outside;
+  std::ofstream(outside.file("victim")) << "precious";
+  fs::create_symlink(outside.file("victim"), b.path(kJournalTemp));
+  const gid_t group = ::geteuid() == 0 ? 4242 : ::getegid();
+  for (const TableDef& t : board_tables()) {
+    ASSERT_EQ(::chmod(b.path(t.file).c_str(), 0664), 0);
+    ASSERT_EQ(::chown(b.path(t.file).c_str(), static_cast<uid_t>(-1), group), 0);
+  }
+  const mode_t old_mask = ::umask(077);
+  FakeVersionDialog dialog(true);
+  test::FakeMessageBoxes boxes;
+  const Status s = VER_CHEK(b.env, dialog, boxes);
+  ::umask(old_mask);
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  for (const TableDef& t : board_tables()) {
+    struct stat st {};
+    ASSERT_EQ(::stat(b.path(t.file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << t.file;
+    EXPECT_EQ(st.st_gid, group) << t.file;
+  }
+  EXPECT_EQ(test::read_file(outside.file("victim")), "precious");
+  EXPECT_TRUE(test::converted_correctly(b.dir.str(), OldData{}));
 }
 
 // USERSTAT comes from the older USERGONE; a USERSTAT of the old table takes

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "support/tempdir.h"
 
@@ -97,14 +95,8 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  auto slurp = [](const std::string& f) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  if (out) *out = slurp(out_file);
-  if (err) *err = slurp(err_file);
+  if (out) *out = read_file(out_file);
+  if (err) *err = read_file(err_file);
   return decode(status);
 }
 

@@ -1,6 +1,10 @@
 #include "support/tempdir.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,5 +22,17 @@ TempDir::~TempDir() {
 }
 
 std::string bin_path(const std::string& program) { return std::string(TAVLEX_BIN_DIR) + "/" + program; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+unsigned file_mode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 }  // namespace tavlex::test

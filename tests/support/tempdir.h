@@ -7,7 +7,7 @@
 namespace tavlex::test {
 
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -17,11 +17,16 @@ public:
   std::string str() const { return path_.string(); }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
 // Path of a program built beside the tests (a helper, tavlexctl).
 std::string bin_path(const std::string& program);
+
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+// The permission bits of a file (with set-ID and sticky bits); 0 when it is missing.
+unsigned file_mode(const std::string& path);
 
 }  // namespace tavlex::test

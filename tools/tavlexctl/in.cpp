@@ -20,10 +20,11 @@ int run_in(const std::string& datadir, Args& args) {
   auto target = find_status_target(datadir, name, code, rc);
   if (!target) return rc;
   Env& env = target->caller->env;
-  if (!status::write_check_in(env)) {
+  if (!status::write_check_in(env) || !record_holds(env.db, status::kIn, "", util::Date{})) {
+    const std::string why = record_access_error(env.db);
     store::LOGERRS(env, "Record Access Error: USER.DB");
     env.db.close_all();
-    return fail("Record Access Error: USER.DB");
+    return fail(why);
   }
   env.db.close_all();
   std::printf("Checked In %s\n", target->name.c_str());

@@ -69,11 +69,12 @@ int run_out(const std::string& datadir, Args& args) {
     a.date_back = now.date.add_days(t.days_later);
     a.time_back = util::TIMETOCHAR(util::PAD2(t.hour) + ":" + util::PAD2(t.minute), env.st.MSYSTTIME);
   }
-  const bool written = status::write_check_out(env, unavailable ? status::kUnavailable : status::kOut, a);
-  if (!written) {
+  const std::string stat = unavailable ? status::kUnavailable : status::kOut;
+  if (!status::write_check_out(env, stat, a) || !record_holds(db, stat, a.comment, a.date_back)) {
+    const std::string why = record_access_error(db);
     store::LOGERRS(env, "Record Access Error: USER.DB");
     db.close_all();
-    return fail("Record Access Error: USER.DB");
+    return fail(why);
   }
   db.close_all();
   std::printf("%s %s\n", unavailable ? "Unavailable" : "Checked Out", target->name.c_str());

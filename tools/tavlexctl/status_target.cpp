@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "status/absence.h"
+#include "store/dbf.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -33,10 +34,18 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
     return std::nullopt;
   }
   db.set_order(1);
+  // A table another workstation holds past the lock wait is said so, at once.
+  const auto held = [&] {
+    if (db.last_error().code != ErrorCode::Locked) return false;
+    fail("File Access Error: USER.DB (" + db.last_error().message + ")");
+    return true;
+  };
   // Alter rights come from the caller's record; a caller without one has none.
-  st.MUSERALTA = db.seek(store::person_key(t.caller->name)) && db.get_l("USERALTA");
+  const bool caller_found = db.seek(store::person_key(t.caller->name));
+  if (!caller_found && held()) return std::nullopt;
+  st.MUSERALTA = caller_found && db.get_l("USERALTA");
   if (name.empty() || !db.seek(store::person_key(name))) {
-    fail("no person named '" + name + "'");
+    if (!held()) fail("no person named '" + name + "'");
     return std::nullopt;
   }
   t.name = util::trim(db.get_c("USERNAME"));
@@ -61,6 +70,18 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   }
   exit_code = kOk;
   return t;
+}
+
+bool record_holds(const store::Session& db, const std::string& status, const std::string& comment,
+                  const util::Date& back) {
+  const store::FieldDef& comments = db.field_def(db.field_pos("COMMENTS"));
+  return util::trim(db.get_c("USERSTAT")) == status && db.get_d("DATEBACK") == back &&
+         db.get_c("COMMENTS") == store::encode_c(comments, comment);
+}
+
+std::string record_access_error(const store::Session& db) {
+  const Error& e = db.last_error();
+  return "Record Access Error: USER.DB" + (e.code == ErrorCode::Locked ? " (" + e.message + ")" : std::string());
 }
 
 }  // namespace tavlex::ctl
