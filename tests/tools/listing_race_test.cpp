@@ -112,10 +112,10 @@ void race(int persons, bool tools, const std::string& helper_verb) {
 TEST(ListingRace, EveryListingAndWalkShowsEveryPersonOnceWhileStatusesChange) { race(30, true, "walk"); }
 
 // More persons than a walk reads in its first block: the order read at one
-// moment still shows everyone once. (A go_top/skip walk over them can miss a
-// person whose key moves behind it while it runs, so `tavlexctl list` joins
-// this case once it reads the order with read_order.)
-TEST(ListingRace, TheOrderReadAtOneMomentShowsEveryoneOnceWhileStatusesChange) { race(150, false, "read"); }
+// moment (the tool's listing and read_order) still shows everyone once. (A
+// go_top/skip walk over them can miss a person whose key moves behind it while
+// it runs.)
+TEST(ListingRace, TheOrderReadAtOneMomentShowsEveryoneOnceWhileStatusesChange) { race(150, true, "read"); }
 
 }  // namespace
 }  // namespace tavlex
