@@ -550,7 +550,12 @@ Status DbfTable::fix_header_count() {
 
 bool DbfTable::locked_elsewhere(std::uint32_t n) const {
   if (flocked_ || locked_.count(n) || mode_ == OpenMode::Exclusive) return false;
-  return file_.locked_elsewhere(kLockBase + n, 1) || file_.locked_elsewhere(kFileLockStart, kFileLockLength);
+  if (file_.locked_elsewhere(kLockBase + n, 1)) return true;
+  // Every record's byte lies inside the file lock's range, so a lock found
+  // there is the file lock only when it is longer than one byte (the two
+  // cannot be held elsewhere at once: they exclude each other).
+  std::uint64_t held = 0;
+  return file_.locked_elsewhere(kFileLockStart, kFileLockLength, &held) && held > 1;
 }
 
 // --- walks ------------------------------------------------------------------------------
