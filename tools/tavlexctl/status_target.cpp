@@ -1,10 +1,13 @@
 #include "status_target.h"
-#include "store/people.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "commands.h"
+#include "env.h"
 #include "status/absence.h"
+#include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -28,8 +31,10 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   ProgramState& st = t.caller->st;
   store::Session& db = t.caller->db;
   db.select(1);
-  if (!store::open_people(t.caller->env)) {
-    fail("File Access Error: USER.DB");
+  const Status opened = store::open_people(t.caller->env);
+  tell_repairs(st);
+  if (!opened) {
+    fail("File Access Error: USER.DB: " + opened.error().message);
     return std::nullopt;
   }
   db.set_order(1);
@@ -61,6 +66,20 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   }
   exit_code = kOk;
   return t;
+}
+
+int finish_status_change(StatusTarget& target, const Status& s, const std::string& done) {
+  Env& env = target.caller->env;
+  if (!s) {
+    store::LOGERRS(env, "Record Access Error: USER.DB");
+    env.db.close_all();
+    const std::string why = s.error().message;
+    fail(s.error().code == ErrorCode::Locked ? why : target.name + ": " + why);
+    return conclude(env.st, kFailure);
+  }
+  env.db.close_all();
+  std::printf("%s\n", done.c_str());
+  return conclude(env.st, kOk);
 }
 
 }  // namespace tavlex::ctl

@@ -23,6 +23,13 @@ struct StatusTarget {
 std::optional<StatusTarget> find_status_target(const std::string& datadir, const std::string& name,
                                                const std::optional<std::string>& code, int& exit_code);
 
+// The end of "out" and "in" once the change `s` was tried: on success prints
+// `done` ("Checked Out NAME") and exits 0; a lock another workstation held, or
+// a write that failed, goes to the error log as "Record Access Error: USER.DB"
+// and exits 1 with the reason (the file and, for a full disk, "disk full").
+// Closes every table.
+int finish_status_change(StatusTarget& target, const Status& s, const std::string& done);
+
 // "NAME" from the positional words (a name may be given in several words).
 std::string name_from_words(const std::vector<std::string>& words);
 
