@@ -7,8 +7,9 @@
 namespace tavlex::test {
 
 class TempDir {
-public:
-  TempDir();
+ public:
+  // In the system's temporary directory, or in `parent` when one is given.
+  explicit TempDir(const std::string& parent = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -17,7 +18,7 @@ public:
   std::string str() const { return path_.string(); }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
