@@ -30,11 +30,11 @@ struct LogTable {
   const char* text_field;
 };
 
-// Appends one entry; the result says whether it is in the log with its index
-// entry. What an interrupted append or erasure left out of step is repaired
-// first, silently; a log that cannot be put right gets no entry, which would
-// only hide the fault from the next check.
-Status append_entry(Env& env, const LogTable& log, const std::string& text, const std::optional<std::string>& comment) {
+// Appends one entry, with its index entry; the first failure is kept in
+// st.log_failure. What an interrupted append or erasure left out of step is
+// repaired first, silently; a log that cannot be put right gets no entry,
+// which would only hide the fault from the next check.
+void append_entry(Env& env, const LogTable& log, const std::string& text, const std::optional<std::string>& comment) {
   Session& db = env.db;
   db.select(kLogArea);
   Status s;
@@ -63,7 +63,6 @@ Status append_entry(Env& env, const LogTable& log, const std::string& text, cons
   // Logging runs with the person table current in work area 1; return there.
   db.select(1);
   env.pump.process_pending_events();
-  return s;
 }
 
 }  // namespace
@@ -80,13 +79,13 @@ bool REC_LOCK(Env& env) {
 void LOGACTY(Env& env, const std::string& event, const std::optional<std::string>& comment) {
   if (!env.st.MSYSTACTY) return;
   static const LogTable kActy{kActyFile, kActyAlias, kActyNxFile, "ACTYDATE", "ACTYTIME", "ACTYNAME"};
-  (void)append_entry(env, kActy, event, comment);
+  append_entry(env, kActy, event, comment);
 }
 
 void LOGERRS(Env& env, const std::string& error) {
   if (!env.st.MSYSTERRS) return;
   static const LogTable kErrs{kErrsFile, kErrsAlias, kErrsNxFile, "ERRSDATE", "ERRSTIME", "ERRSNAME"};
-  (void)append_entry(env, kErrs, error, std::nullopt);
+  append_entry(env, kErrs, error, std::nullopt);
 }
 
 }  // namespace tavlex::store
