@@ -252,7 +252,7 @@ void BM_RepaintNothingChangedAfterHalfASecond(benchmark::State& state) { repaint
 void BM_CheckOut(benchmark::State& state) {
   Workstation& ws = open_board(static_cast<int>(state.range(0)));
   Dialogs dialogs;
-  status::CheckInOut cmd(ws.env, ws.listing(), dialogs);
+  status::CheckInOut cmd(ws.env, ws.listing(), dialogs, ws.boxes);
   ws.listing().logic().INOUTHME(ws.st.MUSERNAME);
   Calls calls;
   for (auto _ : state) {

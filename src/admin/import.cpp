@@ -1,10 +1,11 @@
 #include "admin/import.h"
-#include "admin/users.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include "admin/people.h"
+#include "admin/users.h"
+#include "store/repair.h"
 #include "util/text.h"
 
 namespace tavlex::admin {
@@ -28,6 +29,16 @@ std::string trim_line(std::string line) {
   for (char& c : line)
     if (c == '\t') c = ' ';
   return util::trim(line);
+}
+
+// The error of a run stopped by a write that failed: what it was, and how far
+// the run came. The names before it are in; running the import again adds the
+// rest.
+Error stopped(const Status& s, const ImportCount& count, const std::string& name) {
+  std::string what = s.error().message;
+  if (!name.empty()) what += " (adding " + name + ")";
+  return make_error(s.error().code, what + ". " + std::to_string(count.added) +
+                                        " added before the import stopped; the rest were not imported.");
 }
 
 }  // namespace
@@ -165,7 +176,8 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
     env.pump.process_pending_events();
     if (memo->empty()) continue;
     const std::string name = store::person_key(fit_bytes(*memo, kNameWidth));
-    switch (add_person(env, {name, std::string(20, ' '), admin, alta}, false)) {
+    Status failure;
+    switch (add_person(env, {name, std::string(20, ' '), admin, alta}, false, &failure)) {
       case AddResult::Added:
         ++count.added;
         break;
@@ -173,13 +185,19 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
       case AddResult::Locked:
         ++count.skipped;
         break;
+      case AddResult::Failed:
+        env.db.close_all();
+        return stopped(failure, count, util::trim(name));
     }
   }
   count.rejected = reader.rejected();
   count.lines = line_no;
-  // One flush for the whole run: a name lost to a crash is added by the next run.
-  if (env.st.MSYSTBUFF) (void)env.db.commit();
+  // One flush for the whole run: a name lost to a crash is added by the next
+  // run (the next opener's check files a record whose entries were lost).
+  Status flushed;
+  if (env.st.MSYSTBUFF) flushed = env.db.commit();
   env.db.close_all();
+  if (!flushed) return stopped(flushed, count, "");
   return count;
 }
 
@@ -235,6 +253,7 @@ Result<ImportCount> UserImport::USER_IMPO2(const std::function<void(int)>& meter
   // One pass over the file: the meter runs on the count USER_IMPO showed,
   // which the run then brings up to date.
   Result<ImportCount> c = import_names(env_, util::trim(file_), admin_, alta_, lines_, meter);
+  store::tell_repairs(env_.st, boxes_);
   if (c) lines_ = c->lines;
   return c;
 }

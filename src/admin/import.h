@@ -77,9 +77,11 @@ struct ImportCount {
 // read or is not text.
 Result<std::size_t> count_names(const std::string& path);
 
-// Adds every name of the file that has no record yet to USER.DB (opened here
-// and closed afterwards). `meter` gets line number x 100 / `lines` (at most
-// 100) before each line.
+// Adds every name of the file that has no record yet to USER.DB (opened here,
+// after its check, and closed afterwards). `meter` gets line number x 100 /
+// `lines` (at most 100) before each line. A write that fails (a full disk)
+// stops the run with an error naming the file, the cause and how many names
+// were added before it; running the import again adds the rest.
 Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, bool alta, std::size_t lines,
                                  const std::function<void(int)>& meter = {});
 
@@ -113,7 +115,8 @@ class UserImport {
   // The file dialog; the new file name (64 blanks when cancelled).
   std::string USER_BROW();
   void USER_IMPO();
-  // One run of the import; the meter goes from 0 to 100.
+  // One run of the import; the meter goes from 0 to 100. What the check of
+  // USER.DB repaired is shown in an information box.
   Result<ImportCount> USER_IMPO2(const std::function<void(int)>& meter);
 
   const std::string& file_name() const { return file_; }

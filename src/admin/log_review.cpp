@@ -4,6 +4,7 @@
 
 #include "admin/rights.h"
 #include "store/logs.h"
+#include "store/repair.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/date.h"
@@ -26,19 +27,32 @@ bool open_log(Env& env, LogKind kind) {
     env.db.close();
     return false;
   }
+  // An append or an erasure that was interrupted is put right before the log
+  // is read. A log whose index could not be put right is still shown: reading
+  // through it never follows an entry out of step.
+  if (Status s = store::check_and_repair(env.db, store::CheckScope::Ends, env.st.repairs); !s)
+    env.st.repairs.push_back(s.error().message);
   return true;
 }
 
 Status review_log(Env& env, LogKind kind, LogReviewDialog& dialog, util::MessageBoxes& boxes) {
   if (Status s = require_admin(env.st); !s) return s;
   store::Session& db = env.db;
-  if (!open_log(env, kind)) {
+  const bool opened = open_log(env, kind);
+  store::tell_repairs(env.st, boxes);
+  if (!opened) {
     db.close_all();
     return {};
   }
   if (db.lastrec() == 0 && db.append_blank()) db.unlock();  // a row for the browse to show
   db.go_top();
-  dialog.run(kind, [&env, &boxes, kind] { (void)erase_log(env, kind, boxes); });
+  dialog.run(kind, [&env, &boxes, kind] {
+    const Status s = erase_log(env, kind, boxes);
+    const bool failed_write = !s && s.error().code != ErrorCode::Cancelled && s.error().code != ErrorCode::InUse &&
+                              s.error().code != ErrorCode::Denied;
+    if (failed_write) boxes.stop("The log could not be erased completely.\n\n" + s.error().message);
+    store::tell_repairs(env.st, boxes);
+  });
   db.close_all();
   env.pump.process_pending_events();
   return {};

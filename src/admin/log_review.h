@@ -39,7 +39,8 @@ class LogReviewDialog {
 };
 
 // Opens the log shared with its index (appending one blank entry to an empty
-// log), shows the review and closes every table. A log that cannot be opened
+// log; what its check repaired is shown in an information box), shows the
+// review and closes every table. A log that cannot be opened
 // shows nothing. Refuses a person without the administrator right.
 Status ADMN_ACTY(Env& env, LogReviewDialog& dialog, util::MessageBoxes& boxes);
 Status ADMN_ERRS(Env& env, LogReviewDialog& dialog, util::MessageBoxes& boxes);
@@ -54,7 +55,9 @@ Status ACTY_ERAS(Env& env, util::MessageBoxes& boxes);
 Status ERRS_ERAS(Env& env, util::MessageBoxes& boxes);
 Status erase_log(Env& env, LogKind kind, util::MessageBoxes& boxes);
 
-// Opens a log shared with its index in the current work area.
+// Opens a log shared with its index in the current work area, after checking
+// the ends of the index against the log and repairing what an interrupted
+// append or erasure left out of step (lines in env.st.repairs).
 bool open_log(Env& env, LogKind kind);
 
 // One entry as the browse shows it.

@@ -35,7 +35,7 @@ Status write_fields(Env& env, const NewPerson& p) {
 
 }  // namespace
 
-AddResult add_person(Env& env, const NewPerson& p, bool sync) {
+AddResult add_person(Env& env, const NewPerson& p, bool sync, Status* failure) {
   Session& db = env.db;
   for (int attempt = 1;; ++attempt) {
     if (db.seek(p.name)) return AddResult::Exists;
@@ -45,12 +45,21 @@ AddResult add_person(Env& env, const NewPerson& p, bool sync) {
       continue;
     }
     if (took != store::Freed::Taken) {
-      if (!db.append_blank()) return AddResult::Locked;
+      if (!db.append_blank()) {
+        // A table locked elsewhere, or a write that failed (a full disk).
+        if (db.last_error().code == ErrorCode::Locked) return AddResult::Locked;
+        if (failure) *failure = db.last_error();
+        return AddResult::Failed;
+      }
       if (!store::REC_LOCK(env)) return AddResult::Locked;
     }
-    if (!write_fields(env, p) || (sync && !db.commit())) {
+    Status written = write_fields(env, p);
+    if (written) written = sync ? db.commit() : db.flush();
+    if (!written) {
       db.unlock();
-      return AddResult::Locked;
+      if (written.error().code == ErrorCode::Locked) return AddResult::Locked;
+      if (failure) *failure = written;
+      return AddResult::Failed;
     }
     // Another workstation adding the same name at the same moment: the name is
     // on disk before this check, so the later of the two sees the other's

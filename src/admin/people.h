@@ -24,6 +24,7 @@ enum class AddResult {
   Added,   // the record is current, written and unlocked
   Exists,  // a live record holds the name (perhaps made meanwhile by another workstation)
   Locked,  // no record could be locked within REC_LOCK's retry time
+  Failed,  // the record or its index entries could not be written (a full disk): the person is not added
 };
 
 // Adds the person to USER.DB, open in the current work area with the name
@@ -32,7 +33,11 @@ enum class AddResult {
 // read again under the lock, so a record another workstation took meanwhile
 // is left alone and the search starts again. With `sync` the record is
 // flushed to disk before its lock goes; without it, it is written through to
-// the files (other workstations see it) and the caller flushes later.
-AddResult add_person(Env& env, const NewPerson& person, bool sync);
+// the files (other workstations see it) and the caller flushes later. When
+// the result is Failed, `failure` (when given) gets the error, naming the file.
+// A new record whose entries could not be written stays blank and is found
+// by the next opener's check (store::open_people), which files it as a freed
+// record.
+AddResult add_person(Env& env, const NewPerson& person, bool sync, Status* failure = nullptr);
 
 }  // namespace tavlex::admin

@@ -23,22 +23,24 @@ constexpr Step kSteps[] = {
     {store::kErrsFile, store::kErrsAlias, false, store::kErrsNxFile, store::kLogKey},
 };
 
-bool run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
+Status run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
   store::Session& db = env.db;
   const std::string table = env.st.data_file(step.table);
   auto per_record = [&env, &screen, meter](std::uint32_t recno) {
     screen.set_value(meter, recno);
     env.pump.process_pending_events();
   };
-  bool done = false;
+  Status s = make_error(ErrorCode::InUse, std::string(step.table) + " is in use by another workstation");
   if (db.use(table, step.alias, store::OpenMode::Exclusive)) {
-    Status s;
+    s = {};
     if (step.pack) {
       // The pack renumbers the records. USER.N2 is kept in step with them
       // while the table is still held, so that it never points at the wrong
       // persons should the next step find the table taken by a workstation
-      // that starts in between. A damaged USER.N2 is left to that step. What
-      // a pack or a build killed part-way left beside the files (copies
+      // that starts in between. A damaged USER.N2 is left to that step. A pack
+      // stopped after the packed table took the old one's place leaves both
+      // index files behind the records: the next opener's check rebuilds them.
+      // What a pack or a build killed part-way left beside the files (copies
       // "USER.DB.pack.XXXXXX", "USER.N1.build.XXXXXX") goes with this run.
       db.ord_list_clear();
       if (!db.ord_list_add(env.st.data_file(store::kUserN2File))) db.ord_list_clear();
@@ -49,39 +51,48 @@ bool run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
       screen.set_total(meter, db.lastrec());
       s = db.index_on(step.key, env.st.data_file(step.index), per_record);
     }
-    done = s.ok();
   }
   db.close_all();
   env.pump.process_pending_events();
-  return done;
+  return s;
 }
 
 }  // namespace
 
-bool BLD_INDEX1(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[0], meter); }
-bool BLD_INDEX2(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[1], meter); }
-bool BLD_INDEX3(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[2], meter); }
-bool BLD_INDEX4(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[3], meter); }
+bool BLD_INDEX1(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[0], meter).ok(); }
+bool BLD_INDEX2(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[1], meter).ok(); }
+bool BLD_INDEX3(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[2], meter).ok(); }
+bool BLD_INDEX4(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[3], meter).ok(); }
 
 RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen) {
   screen.open_progress();
   RebuildResult r;
-  r.user_n1 = BLD_INDEX1(env, screen, 101);
-  r.user_n2 = BLD_INDEX2(env, screen, 102);
-  r.acty_nx = BLD_INDEX3(env, screen, 103);
-  r.errs_nx = BLD_INDEX4(env, screen, 104);
+  bool* done[] = {&r.user_n1, &r.user_n2, &r.acty_nx, &r.errs_nx};
+  bool failed = false;
+  for (int i = 0; i < 4; ++i) {
+    r.why[i] = run_step(env, screen, kSteps[i], 101 + i);
+    *done[i] = r.why[i].ok();
+    failed = failed || (!r.why[i] && r.why[i].error().code != ErrorCode::InUse);
+  }
   env.pump.process_pending_events();
-  env.clock.sleep_ms(kMeterPauseMs);
+  env.clock.sleep_ms(screen.meter_pause_ms());
   screen.close_progress();
-  store::LOGACTY(env, "Reindexed Databases");
+  // A rebuild that failed to write (as against one that found a table in use)
+  // is not recorded as done.
+  if (!failed) store::LOGACTY(env, "Reindexed Databases");
   return r;
 }
 
 Status ADMN_INDX(Env& env, RebuildScreen& screen) {
   if (Status s = require_admin(env.st); !s) return s;
-  if (screen.confirm()) (void)ADMN_INDX2(env, screen);
+  Status result;
+  if (screen.confirm()) {
+    const RebuildResult r = ADMN_INDX2(env, screen);
+    for (const Status& s : r.why)
+      if (!s && s.error().code != ErrorCode::InUse && result) result = s;
+  }
   env.pump.process_pending_events();
-  return {};
+  return result;
 }
 
 }  // namespace tavlex::admin

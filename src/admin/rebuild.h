@@ -11,6 +11,9 @@
 
 namespace tavlex::admin {
 
+// The pause that lets the full meters be seen before the window closes.
+inline constexpr int kMeterPauseMs = 300;
+
 // The dialogs of the rebuild: the confirmation and the progress window with
 // its four meters 101 to 104.
 class RebuildScreen {
@@ -21,15 +24,24 @@ class RebuildScreen {
   virtual void set_total(int meter, std::uint32_t total) = 0;
   virtual void set_value(int meter, std::uint32_t value) = 0;  // and repaint
   virtual void close_progress() = 0;
+  // How long the full meters stay in view before the window closes (nothing
+  // to see without a window).
+  virtual int meter_pause_ms() const { return kMeterPauseMs; }
 };
 
-// Asks, then rebuilds. Refuses a person without the administrator right.
+// Asks, then rebuilds. Refuses a person without the administrator right; the
+// first step that failed to write is the result (a table in use is not an
+// error here).
 Status ADMN_INDX(Env& env, RebuildScreen& screen);
 
 // What the four steps did: true for a step whose table could be opened
-// exclusively and whose index file was written.
+// exclusively and whose index file was written; `why` holds each step's
+// failure (InUse when its table was held elsewhere; otherwise the write that
+// failed, naming the file). "Reindexed Databases" is logged unless a step
+// failed to write.
 struct RebuildResult {
   bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
+  Status why[4];
 };
 RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen);
 
@@ -39,8 +51,5 @@ bool BLD_INDEX1(Env& env, RebuildScreen& screen, int meter = 101);
 bool BLD_INDEX2(Env& env, RebuildScreen& screen, int meter = 102);
 bool BLD_INDEX3(Env& env, RebuildScreen& screen, int meter = 103);
 bool BLD_INDEX4(Env& env, RebuildScreen& screen, int meter = 104);
-
-// The pause that lets the full meters be seen before the window closes.
-inline constexpr int kMeterPauseMs = 300;
 
 }  // namespace tavlex::admin

@@ -1,6 +1,7 @@
 #include "admin/rights.h"
 
 #include "identity/user.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -14,12 +15,13 @@ Status require_admin(const ProgramState& st) {
 Status load_caller_right(Env& env) {
   store::Session& db = env.db;
   db.close_all();
-  if (!db.use(env.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
-    return make_error(db.neterr() ? ErrorCode::InUse : db.last_error().code,
-                      "File Access Error: " + std::string(store::kUserFile));
-  if (Status s = db.ord_list_add(env.st.data_file(store::kUserN1File)); !s) {
+  // Opened with its check: an order left out of step by an interrupted change
+  // would otherwise make the board look empty, and open to anyone.
+  if (Status s = store::open_people(env); !s) {
+    const bool held = db.neterr();
     db.close_all();
-    return s;
+    return make_error(held ? ErrorCode::InUse : s.error().code,
+                      "File Access Error: " + std::string(store::kUserFile) + ": " + s.error().message);
   }
   db.go_top();
   if (db.eof()) {

@@ -60,6 +60,24 @@ bool lock_system_record(Env& env, bool& opened) {
   return true;
 }
 
+// Writes the locked system record (flushed to disk: every workstation reads
+// its settings from it) and releases it.
+Status save_system_record(Env& env) {
+  Status s = env.db.commit();
+  env.db.unlock();
+  return s;
+}
+
+// A setup whose record could not be written: the settings stay as they were,
+// the failure goes to the error log, nothing claims the change.
+Status failed(Env& env, const Status& s) {
+  env.db.unlock();
+  env.db.close_all();
+  store::LOGERRS(env, kSystFileError);
+  env.pump.process_pending_events();
+  return s;
+}
+
 }  // namespace
 
 const std::vector<std::string>& date_names() {
@@ -163,17 +181,18 @@ Status ADMN_SYST(Env& env, SystSetupDialog& dialog) {
       store::LOGERRS(env, kSystFileError);
       result = make_error(opened ? ErrorCode::Locked : ErrorCode::InUse, kSystFileError);
     } else {
-      (void)db.put_c("SYSTNAME", v.name);
-      (void)db.put_l("SYSTACTY", v.acty);
-      (void)db.put_l("SYSTERRS", v.errs);
-      (void)db.put_l("SYSTOPEN", v.open);
-      (void)db.put_l("SYSTBUFF", v.buff);
-      (void)db.put_l("SYSTUMTR", v.umtr);
-      (void)db.put_l("SYSTADMN", v.admn);
-      (void)db.put_l("SYSTALTA", v.alta);
-      (void)db.put_c("SYSTTIME", clock_code(v.clock));
-      if (const std::string code = date_code(v.date); !code.empty()) (void)db.put_c("SYSTDATE", code);
-      db.unlock();
+      Status s = db.put_c("SYSTNAME", v.name);
+      if (s) s = db.put_l("SYSTACTY", v.acty);
+      if (s) s = db.put_l("SYSTERRS", v.errs);
+      if (s) s = db.put_l("SYSTOPEN", v.open);
+      if (s) s = db.put_l("SYSTBUFF", v.buff);
+      if (s) s = db.put_l("SYSTUMTR", v.umtr);
+      if (s) s = db.put_l("SYSTADMN", v.admn);
+      if (s) s = db.put_l("SYSTALTA", v.alta);
+      if (s) s = db.put_c("SYSTTIME", clock_code(v.clock));
+      if (const std::string code = date_code(v.date); s && !code.empty()) s = db.put_c("SYSTDATE", code);
+      if (s) s = save_system_record(env);
+      if (!s) return failed(env, s);
       ProgramState& st = env.st;
       st.MSYSTNAME = db.get_c("SYSTNAME");
       st.MSYSTACTY = db.get_l("SYSTACTY");
@@ -212,12 +231,13 @@ Status ADMN_TVLX(Env& env, TvlxSetupDialog& dialog) {
       if (!opened) store::LOGERRS(env, kSystFileError);
       result = make_error(opened ? ErrorCode::Locked : ErrorCode::InUse, kSystFileError);
     } else {
-      (void)db.put_l("SYSTAUTO", v.autoin);
-      (void)db.put_l("SYSTHOME", v.home);
-      (void)db.put_l("SYSTFULL", v.full);
-      (void)db.put_n("SYSTINCR", absence_hours(v.absence));
-      (void)db.put_n("SYSTDATA", interval_minutes(v.interval));
-      db.unlock();
+      Status s = db.put_l("SYSTAUTO", v.autoin);
+      if (s) s = db.put_l("SYSTHOME", v.home);
+      if (s) s = db.put_l("SYSTFULL", v.full);
+      if (s) s = db.put_n("SYSTINCR", absence_hours(v.absence));
+      if (s) s = db.put_n("SYSTDATA", interval_minutes(v.interval));
+      if (s) s = save_system_record(env);
+      if (!s) return failed(env, s);
       ProgramState& st = env.st;
       st.MSYSTAUTO = db.get_l("SYSTAUTO");
       st.MSYSTHOME = db.get_l("SYSTHOME");

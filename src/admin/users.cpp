@@ -4,6 +4,7 @@
 
 #include "admin/people.h"
 #include "store/logs.h"
+#include "store/repair.h"
 #include "util/convert.h"
 #include "util/text.h"
 
@@ -18,6 +19,9 @@ std::string total_text(double logs) {
   std::snprintf(buf, sizeof buf, "%6.0f", logs);
   return buf;
 }
+
+// The stop box's text for a change of the list that could not be written.
+std::string write_failure_text(const Error& e) { return "The change could not be saved.\n\n" + e.message; }
 
 }  // namespace
 
@@ -63,7 +67,9 @@ void UserAdmin::select(std::uint32_t recno) {
 Status UserAdmin::ADMN_USER() {
   if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   store::Session& db = env_.db;
-  if (Status s = store::open_people(env_); !s) return s;
+  const Status opened = store::open_people(env_);
+  store::tell_repairs(env_.st, boxes_);
+  if (!opened) return opened;
   if (db.lastrec() == 0) {
     (void)db.append_blank();
     db.unlock();
@@ -75,32 +81,45 @@ Status UserAdmin::ADMN_USER() {
   return {};
 }
 
-void UserAdmin::USER_EDIT(bool add) {
-  if (!allowed()) return;
+Status UserAdmin::write_failed(const Status& s) {
+  boxes_.stop(write_failure_text(s.error()));
+  return s;
+}
+
+Status UserAdmin::USER_EDIT(bool add) {
+  if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   store::Session& db = env_.db;
   ProgramState& st = env_.st;
   UserValues v;
   if (add) {
     v = {std::string(kNameWidth, ' '), std::string(20, ' '), st.MSYSTADMN, st.MSYSTALTA};
   } else {
-    if (db.eof()) return;
+    if (db.eof()) return {};
     v = {db.get_c("USERNAME"), db.get_c("USERCODE"), db.get_l("USERADMN"), db.get_l("USERALTA")};
   }
   const std::uint32_t editing = db.recno();
   const std::optional<UserValues> got = ports_.user_edit(v, add);
+  Status result;
   if (got && !util::trim(got->name).empty()) {
     const std::string name = store::person_key(got->name);
     const std::string code = util::upper(util::trim(got->code));
     if (add) {
-      switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF)) {
+      Status failure;
+      switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF, &failure)) {
         case AddResult::Added:
           store::LOGACTY(env_, "Added User " + name);
           break;
         case AddResult::Exists:
           boxes_.stop("Duplicate Entry!");
+          result = make_error(ErrorCode::Invalid, "Duplicate Entry!");
           break;
         case AddResult::Locked:
           store::LOGERRS(env_, kUserAccess);
+          result = make_error(ErrorCode::Locked, kUserAccess);
+          break;
+        case AddResult::Failed:
+          store::LOGERRS(env_, kUserAccess);
+          result = write_failed(failure);
           break;
       }
     } else {
@@ -111,30 +130,36 @@ void UserAdmin::USER_EDIT(bool add) {
       if (locked && db.is_deleted()) {
         db.unlock();
         store::LOGERRS(env_, kUserAccess);
+        result = make_error(ErrorCode::NotFound, kUserAccess);
       } else if (locked) {
         Status s = db.put_c("USERNAME", name);
         if (s) s = db.put_c("USERCODE", code);
         if (s) s = db.put_l("USERADMN", got->admin);
         if (s) s = db.put_l("USERALTA", got->alta);
-        if (s && st.MSYSTBUFF) s = db.commit();
+        if (s) s = st.MSYSTBUFF ? db.commit() : db.flush();
         db.unlock();
-        if (s)
+        if (s) {
           store::LOGACTY(env_, "Edited User " + name);
-        else
+        } else {
           store::LOGERRS(env_, kUserAccess);
+          result = write_failed(s);
+        }
       } else {
         store::LOGERRS(env_, kUserAccess);
+        result = make_error(ErrorCode::Locked, kUserAccess);
       }
     }
   }
   env_.pump.process_pending_events();
+  return result;
 }
 
-void UserAdmin::USER_DELE() {
-  if (!allowed()) return;
+Status UserAdmin::USER_DELE() {
+  if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   store::Session& db = env_.db;
-  if (db.eof()) return;
+  if (db.eof()) return {};
   const std::string name = db.get_c("USERNAME");
+  Status result = make_error(ErrorCode::Cancelled, "not deleted");
   if (boxes_.yes_no("Delete user " + util::trim(name) + "?", "Confirm")) {
     const std::uint32_t rec = db.recno();
     db.skip(1);
@@ -144,21 +169,26 @@ void UserAdmin::USER_DELE() {
       const std::string stored = db.get_c("USERNAME");
       Status s = db.put_c("USERNAME", std::string(kNameWidth, ' '));
       if (s) s = db.delete_record();
-      if (s && env_.st.MSYSTBUFF) s = db.commit();
+      if (s) s = env_.st.MSYSTBUFF ? db.commit() : db.flush();
       db.unlock();
       if (next)
         db.go_to(next);
       else
         db.go_top();
-      if (s)
+      if (s) {
         store::LOGACTY(env_, "Deleted User " + stored);
-      else
+        result = {};
+      } else {
         store::LOGERRS(env_, kUserAccess);
+        result = write_failed(s);
+      }
     } else {
       store::LOGERRS(env_, kUserAccess);
+      result = make_error(ErrorCode::Locked, kUserAccess);
     }
   }
   env_.pump.process_pending_events();
+  return result;
 }
 
 void UserAdmin::USER_PRIN() {

@@ -64,13 +64,19 @@ class UserAdmin {
  public:
   UserAdmin(Env& env, util::MessageBoxes& boxes, UserPorts& ports) : env_(env), boxes_(boxes), ports_(ports) {}
 
-  // Opens USER.DB, shows the list, closes all tables. An error when refused
-  // (after its stop box) or when USER.DB cannot be opened (silently).
+  // Opens USER.DB (telling what its check repaired in an information box),
+  // shows the list, closes all tables. An error when refused (after its stop
+  // box) or when USER.DB cannot be opened (silently).
   Status ADMN_USER();
-  // Add (true) or change the current person.
-  void USER_EDIT(bool add);
-  // Delete the current person after confirmation.
-  void USER_DELE();
+  // Add (true) or change the current person. An error when refused, when the
+  // name is taken ("Duplicate Entry!"), when the record is held elsewhere or
+  // was deleted meanwhile (logged as "File Access Error: USER.DB") and when the
+  // change could not be written (a stop box says so; nothing is logged as done
+  // and the person stays as they were). Nothing when the dialog is cancelled.
+  Status USER_EDIT(bool add);
+  // Delete the current person after confirmation; errors as USER_EDIT's,
+  // Cancelled when the person said no.
+  Status USER_DELE();
   void USER_PRIN();
   // The help button: the topic "User Log".
   void USER_HELP();
@@ -82,6 +88,7 @@ class UserAdmin {
 
  private:
   bool allowed();
+  Status write_failed(const Status& s);
 
   Env& env_;
   util::MessageBoxes& boxes_;

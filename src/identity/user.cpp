@@ -4,6 +4,7 @@
 #include "netware/names.h"
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/repair.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -57,9 +58,15 @@ void set_new_person(ProgramState& st, Env& env, const std::string& name) {
 // absence fields are left as the record holds them.
 Status write_new_person(Session& db, const ProgramState& st) {
   Status s;
-  auto c = [&](const char* f, const std::string& v) { if (s) s = db.put_c(f, v); };
-  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
-  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
+  auto c = [&](const char* f, const std::string& v) {
+    if (s) s = db.put_c(f, v);
+  };
+  auto n = [&](const char* f, double v) {
+    if (s) s = db.put_n(f, v);
+  };
+  auto l = [&](const char* f, bool v) {
+    if (s) s = db.put_l(f, v);
+  };
   c("USERNAME", st.MUSERNAME);
   l("USERADMN", st.MUSERADMN);
   n("USERSORT", st.MUSERSORT);
@@ -109,9 +116,12 @@ Made make_person(Env& env, const std::string& key) {
   set_new_person(st, env, key);
 
   switch (store::take_freed_record(env)) {
-    case store::Freed::Taken: break;
-    case store::Freed::Lost: return Made::Lost;
-    case store::Freed::Locked: return Made::Failed;
+    case store::Freed::Taken:
+      break;
+    case store::Freed::Lost:
+      return Made::Lost;
+    case store::Freed::Locked:
+      return Made::Failed;
     case store::Freed::None:
       if (!db.append_blank() || !store::REC_LOCK(env)) return Made::Failed;
       break;
@@ -216,7 +226,9 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   if (util::trim(st.MUSERNAME).empty()) return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
 
   // Find the record, or make it.
-  if (!store::open_people(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
+  const Status opened = store::open_people(env);
+  store::tell_repairs(st, boxes);
+  if (!opened) return stop(boxes, ErrorCode::Io, kUserAccess);
   db.go_top();
   const std::string key = store::person_key(st.MUSERNAME);
   st.MUSERNAME = key;
@@ -251,7 +263,9 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
 Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
   ProgramState& st = env.st;
   Session& db = env.db;
-  if (!store::open_people(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
+  const Status opened = store::open_people(env);
+  store::tell_repairs(st, boxes);
+  if (!opened) return stop(boxes, ErrorCode::Io, kUserAccess);
   st.MUSERNAME = store::person_key(st.MUSERNAME);
   if (db.seek(st.MUSERNAME) && store::REC_LOCK(env)) {
     (void)db.put_n("USERSORT", st.MUSERSORT);

@@ -1,8 +1,9 @@
 #include "shell/board_steps.h"
 
 #include "netware/ready.h"
-#include "store/settings.h"
 #include "store/people.h"
+#include "store/repair.h"
+#include "store/settings.h"
 #include "util/text.h"
 
 namespace tavlex::shell {
@@ -31,7 +32,10 @@ Status BoardSteps::GET_USER() {
   return {};
 }
 
-void BoardSteps::INOUTINI() { shell::INOUTINI(env_); }
+void BoardSteps::INOUTINI() {
+  shell::INOUTINI(env_);
+  store::tell_repairs(env_.st, boxes_);
+}
 
 void BoardSteps::close_all_tables() { env_.db.close_all(); }
 

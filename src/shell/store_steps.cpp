@@ -1,5 +1,7 @@
 #include "shell/store_steps.h"
 
+#include "store/repair.h"
+
 namespace tavlex::shell {
 
 Status StoreSteps::DBF_CHEK() {
@@ -8,7 +10,7 @@ Status StoreSteps::DBF_CHEK() {
 }
 
 Status StoreSteps::NTX_CHEK() {
-  store::NTX_CHEK(env_);
+  store::tell_repairs(store::NTX_CHEK(env_), boxes_);
   return {};
 }
 

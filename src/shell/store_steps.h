@@ -5,7 +5,9 @@
 // The table check first looks for a "SAVE.DB" left by an interrupted data
 // upgrade (and restores the table it belongs to), so that it never offers to
 // create an empty table in place of one whose data sits in SAVE.DB. The index
-// check stands aside while an upgrade is pending, which rebuilds them all.
+// check stands aside while an upgrade is pending, which rebuilds them all;
+// otherwise it repairs what an interrupted change left behind and tells the
+// person what it did in an information box.
 #pragma once
 
 #include "shell/startup.h"

@@ -101,44 +101,57 @@ bool code_matches(const std::string& typed, const std::string& stored) {
 
 namespace {
 
-// Flush when the installation asks for it, release the lock.
-void finish_write(Env& env) {
-  if (env.st.MSYSTBUFF) (void)env.db.commit();
+constexpr const char* kRecordError = "Record Access Error: USER.DB";
+
+// Writes the record (and flushes it to disk when the installation asks for
+// it), then releases the lock; the write's failure as the result, saying
+// whether the record is as it was or written but perhaps not on disk.
+Status finish_write(Env& env, Status s) {
+  if (s) s = env.db.flush();
+  if (!s) {
+    s = make_error(s.error().code, s.error().message + "; the record is as it was");
+  } else if (env.st.MSYSTBUFF) {
+    if (Status c = env.db.commit(); !c)
+      s = make_error(c.error().code, c.error().message + "; the change is written but may not be on the disk");
+  }
   env.db.unlock();
+  return s;
 }
 
 }  // namespace
 
-bool write_check_in(Env& env) {
+Status write_check_in(Env& env) {
   store::Session& db = env.db;
   const std::string name = util::trim(db.get_c("USERNAME"));
-  if (!store::REC_LOCK(env)) return false;
-  (void)db.put_d("DATELEFT", util::Date{});
-  (void)db.put_d("DATEBACK", util::Date{});
-  (void)db.put_n("TIMELEFT", 0);
-  (void)db.put_n("TIMEBACK", 0);
-  (void)db.put_c("COMMENTS", "");
-  (void)db.put_c("CONTACTS", "");
-  (void)db.put_c("USERSTAT", kIn);
-  finish_write(env);
+  if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
+  Status s = db.put_d("DATELEFT", util::Date{});
+  if (s) s = db.put_d("DATEBACK", util::Date{});
+  if (s) s = db.put_n("TIMELEFT", 0);
+  if (s) s = db.put_n("TIMEBACK", 0);
+  if (s) s = db.put_c("COMMENTS", "");
+  if (s) s = db.put_c("CONTACTS", "");
+  if (s) s = db.put_c("USERSTAT", kIn);
+  s = finish_write(env, s);
+  if (!s) return s;
   store::LOGACTY(env, "Checked In " + name);
-  return true;
+  return {};
 }
 
-bool write_check_out(Env& env, const std::string& status, const Absence& absence) {
+Status write_check_out(Env& env, const std::string& status, const Absence& absence) {
   store::Session& db = env.db;
   const std::string name = util::trim(db.get_c("USERNAME"));
-  if (!store::REC_LOCK(env)) return false;
-  (void)db.put_d("DATELEFT", absence.date_left);
-  (void)db.put_n("TIMELEFT", util::slot_of_text(absence.time_left, env.st.MSHOW));
-  (void)db.put_d("DATEBACK", absence.date_back);
-  (void)db.put_n("TIMEBACK", util::slot_of_text(absence.time_back, env.st.MSHOW));
-  (void)db.put_c("COMMENTS", absence.comment);
-  (void)db.put_c("CONTACTS", absence.contact);
-  (void)db.put_c("USERSTAT", status);
-  finish_write(env);
+  if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
+  Status s = db.put_d("DATELEFT", absence.date_left);
+  if (s) s = db.put_n("TIMELEFT", util::slot_of_text(absence.time_left, env.st.MSHOW));
+  if (s) s = db.put_d("DATEBACK", absence.date_back);
+  if (s) s = db.put_n("TIMEBACK", util::slot_of_text(absence.time_back, env.st.MSHOW));
+  if (s) s = db.put_c("COMMENTS", absence.comment);
+  if (s) s = db.put_c("CONTACTS", absence.contact);
+  if (s) s = db.put_c("USERSTAT", status);
+  s = finish_write(env, s);
+  if (!s) return s;
   store::LOGACTY(env, "Checked Out " + name, util::trim(absence.comment));
-  return true;
+  return {};
 }
 
 }  // namespace tavlex::status

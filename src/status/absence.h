@@ -10,6 +10,7 @@
 
 #include "store/env.h"
 #include "util/date.h"
+#include "util/result.h"
 
 namespace tavlex::status {
 
@@ -71,13 +72,16 @@ bool code_matches(const std::string& typed, const std::string& stored);
 
 // The record changes on the current record of the current work area. Each
 // locks with REC_LOCK; when the lock fails nothing is written or logged and
-// the result is false (the caller decides about the error log).
+// the result is Locked with the text "Record Access Error: USER.DB" (the
+// caller decides about the error log). When the record or its index entries
+// cannot be written (a full disk, a failing server), the record stays as it
+// was, nothing is logged and the result is that error, naming the file.
 //
 // Check-in: absence fields cleared, USERSTAT "I"; "Checked In " + name.
-bool write_check_in(Env& env);
+Status write_check_in(Env& env);
 // Check-out or unavailable (`status` "O" or "U"): the six values (times by
 // lookup in MSHOW, 0 when none), USERSTAT; "Checked Out " + name with the
 // comment.
-bool write_check_out(Env& env, const std::string& status, const Absence& absence);
+Status write_check_out(Env& env, const std::string& status, const Absence& absence);
 
 }  // namespace tavlex::status

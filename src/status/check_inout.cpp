@@ -1,8 +1,8 @@
 #include "status/check_inout.h"
-#include "store/people.h"
 
 #include "shell/listing_rows.h"
 #include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -11,6 +11,9 @@ namespace tavlex::status {
 namespace {
 
 constexpr const char* kRecordError = "Record Access Error: USER.DB";
+
+// The stop box's text for a change that could not be written.
+std::string write_failure_text(const Error& e) { return "The change of status could not be saved.\n\n" + e.message; }
 
 }  // namespace
 
@@ -55,13 +58,21 @@ void CheckInOut::own_icon(const std::string& name) {
   listing_.status_icon_update();
 }
 
+void CheckInOut::failed(const Status& s, bool log_locked) {
+  if (s) return;
+  const bool locked = s.error().code == ErrorCode::Locked;
+  if (locked && !log_locked) return;
+  store::LOGERRS(env_, kRecordError);
+  if (!locked) boxes_.stop(write_failure_text(s.error()));
+}
+
 void CheckInOut::apply(Choice choice, const Absence& values) {
-  bool locked = true;
+  Status s;
   if (choice == Choice::In)
-    locked = write_check_in(env_);
+    s = write_check_in(env_);
   else if (choice == Choice::Out || choice == Choice::Unavailable)
-    locked = write_check_out(env_, choice_status(choice), values);
-  if (!locked) store::LOGERRS(env_, kRecordError);
+    s = write_check_out(env_, choice_status(choice), values);
+  failed(s, true);
 }
 
 void CheckInOut::INOUTUSR() {
@@ -138,10 +149,10 @@ void CheckInOut::INOUTQIK(const std::string& name) {
   } else {
     const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
     if (stat == kOut) {
-      (void)write_check_in(env_);
+      failed(write_check_in(env_), false);
     } else {
       const Absence a = proposed_absence(env_, db.get_c("USERCOMM"), db.get_c("USERCONT"));
-      (void)write_check_out(env_, kOut, a);
+      failed(write_check_out(env_, kOut, a), false);
     }
     env_.st.shell.CMYSTAT = util::trim(db.get_c("USERSTAT"));
     listing_.status_icon_update();

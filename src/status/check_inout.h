@@ -1,7 +1,8 @@
 // The board's three commands that change a status: INOUTUSR (pick lists),
 // INOUTMAN (typed dates and times) and INOUTQIK (the signed-on person's
 // one-key toggle). They act on DUSER in work area 1, reach the dialogs through
-// StatusDialogs and the listing through its ListingScreen.
+// StatusDialogs and the listing through its ListingScreen. A change that could
+// not be written (a full disk, a failing server) is shown in a stop box.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include "status/absence.h"
 #include "store/env.h"
 #include "util/convert.h"
+#include "util/ports.h"
 
 namespace tavlex::status {
 
@@ -72,8 +74,8 @@ class StatusDialogs {
 
 class CheckInOut {
  public:
-  CheckInOut(Env& env, shell::ListingScreen& listing, StatusDialogs& dialogs)
-      : env_(env), listing_(listing), dialogs_(dialogs) {}
+  CheckInOut(Env& env, shell::ListingScreen& listing, StatusDialogs& dialogs, util::MessageBoxes& boxes)
+      : env_(env), listing_(listing), dialogs_(dialogs), boxes_(boxes) {}
 
   void INOUTUSR();
   void INOUTMAN();
@@ -89,10 +91,14 @@ class CheckInOut {
   // CMYSTAT and the status icon when the current record is the signed-on person.
   void own_icon(const std::string& name);
   void apply(Choice choice, const Absence& values);
+  // A change that failed: a lock another workstation held goes to the error
+  // log (when `log_locked`), anything else is shown as well.
+  void failed(const Status& s, bool log_locked);
 
   Env& env_;
   shell::ListingScreen& listing_;
   StatusDialogs& dialogs_;
+  util::MessageBoxes& boxes_;
 };
 
 }  // namespace tavlex::status

@@ -1,6 +1,7 @@
 #include "store/dbcheck.h"
 
 #include "store/file.h"
+#include "store/repair.h"
 #include "store/tables.h"
 #include "store/upgrade.h"
 
@@ -70,23 +71,70 @@ bool NTX_VALID(const std::string& path) {
   return size.ok() && *size >= 2048;
 }
 
-void NTX_CHEK(Env& env) {
+namespace {
+
+// Packs USER.DB and builds the table's index files anew, when the table can be
+// had exclusively. False when it could not (the next start tries again).
+bool rebuild_table(Env& env, const TableDef& t) {
+  Status s = make_error(ErrorCode::InUse, t.file);
+  if (env.db.use(env.st.data_file(t.file), t.alias, OpenMode::Exclusive)) {
+    s = {};
+    if (std::string(t.file) == kUserFile) s = env.db.pack();
+    if (s) s = build_indexes(env, t);
+  }
+  env.db.close_all();
+  return s.ok();
+}
+
+// Opens the table shared with its orders and repairs what an interrupted
+// change left out of step. An index file that cannot even be opened is built
+// anew.
+void check_table(Env& env, const TableDef& t, std::vector<std::string>& done) {
+  Session& db = env.db;
+  db.select(1);
+  if (!db.use(env.st.data_file(t.file), t.alias, OpenMode::Shared)) return;  // the settings check reports it
+  db.ord_list_clear();
+  for (const IndexDef& index : t.indexes) {
+    if (Status s = db.ord_list_add(env.st.data_file(index.file)); !s) {
+      const bool held = db.neterr();
+      db.close_all();
+      if (held) return;
+      if (rebuild_table(env, t)) done.push_back(std::string(index.file) + " could not be read and has been rebuilt");
+      return;
+    }
+  }
+  const CheckScope scope = std::string(t.file) == kUserFile ? CheckScope::Records : CheckScope::Ends;
+  if (Status s = check_and_repair(db, scope, done); !s) done.push_back(s.error().message);
+  db.close_all();
+}
+
+}  // namespace
+
+std::vector<std::string> NTX_CHEK(Env& env) {
+  std::vector<std::string> done;
   // An interrupted upgrade rebuilds every index file itself; packing USER.DB
   // here would part it from its saved copy.
-  if (upgrade_pending(env.st)) return;
+  if (upgrade_pending(env.st)) return done;
+  // Older tables are only given what the upgrade needs; it builds their index
+  // files anew.
+  const Result<bool> older = upgrade_needed(env);
+  env.db.close_all();
+  const bool current = older && !*older;
   for (int i = 0; i < 4; ++i) {  // ACTY, ERRS, then USER
     const TableDef& t = *check_order()[i];
     if (t.indexes.empty()) continue;
-    bool valid = true;
-    for (const IndexDef& index : t.indexes) valid = valid && NTX_VALID(env.st.data_file(index.file));
-    if (valid) continue;
-    if (env.db.use(env.st.data_file(t.file), t.alias, OpenMode::Exclusive)) {
-      Status s;
-      if (std::string(t.file) == kUserFile) s = env.db.pack();
-      if (s) (void)build_indexes(env, t);
-    }
-    env.db.close_all();
+    std::vector<std::string> missing;
+    for (const IndexDef& index : t.indexes)
+      if (!NTX_VALID(env.st.data_file(index.file))) missing.push_back(index.file);
+    if (!missing.empty() && rebuild_table(env, t) && current)
+      for (const std::string& index : missing) done.push_back(index + " was missing or cut short and has been rebuilt");
   }
+  if (!current) return done;
+  for (int i = 0; i < 4; ++i) {
+    const TableDef& t = *check_order()[i];
+    if (!t.indexes.empty()) check_table(env, t, done);
+  }
+  return done;
 }
 
 }  // namespace tavlex::store

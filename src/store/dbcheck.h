@@ -13,7 +13,7 @@ namespace tavlex::store {
 // The "Tavlex Database Check" dialog: shows one line per missing table and
 // returns true for "&Create", false for "&Quit" (or any other way of closing).
 class DatabaseCheckDialog {
-public:
+ public:
   virtual ~DatabaseCheckDialog() = default;
   virtual bool ask_create(const std::vector<std::string>& lines) = 0;
 };
@@ -33,9 +33,14 @@ Status create_missing_tables(Env& env);
 
 // Rebuilds index files that are missing or shorter than 2048 bytes, when their
 // table can be opened exclusively (USER.DB is packed first, and both of its
-// index files are written anew). Silent. Does nothing while an interrupted
-// upgrade is pending: the upgrade rebuilds them.
-void NTX_CHEK(Env& env);
+// index files are written anew). Then, on tables of the current layout, opens
+// each table shared with its index files and repairs what an interrupted
+// change left out of step (every record of USER.DB; the ends of the logs),
+// under the table's file lock; an index file that cannot be read is rebuilt.
+// Returns one line per file put right, or per problem that could not be, for
+// the person to be told. Does nothing while an interrupted upgrade is pending:
+// the upgrade rebuilds them.
+std::vector<std::string> NTX_CHEK(Env& env);
 
 // True when the index file exists and is at least 2048 bytes long.
 bool NTX_VALID(const std::string& path);

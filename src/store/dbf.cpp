@@ -492,14 +492,17 @@ Status DbfTable::write_record(std::uint32_t n, std::string_view rec) {
   const std::uint64_t at = header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_;
   if (n >= win_first_ && n < win_first_ + win_n_)
     win_.replace(static_cast<std::size_t>(n - win_first_) * record_len_, record_len_, rec);
+  // The change stamp before the record, both under the header lock: a
+  // failure of either leaves the record as it was (a new stamp alone only
+  // makes readers look again), so a failed write never half-changes a record.
   if (mode_ == OpenMode::Exclusive) {
-    if (auto s = file_.write_at(at, rec.data(), rec.size()); !s) return s;
-    return write_stamp();
+    if (auto s = write_stamp(); !s) return s;
+    return file_.write_at(at, rec.data(), rec.size());
   }
   HeaderLock guard(file_, wait_);
   if (!guard.status()) return guard.status();
-  if (auto s = file_.write_at(at, rec.data(), rec.size()); !s) return s;
-  return write_stamp();
+  if (auto s = write_stamp(); !s) return s;
+  return file_.write_at(at, rec.data(), rec.size());
 }
 
 std::uint32_t DbfTable::new_stamp() {
@@ -571,7 +574,12 @@ Status DbfTable::fix_header_count() {
 
 bool DbfTable::locked_elsewhere(std::uint32_t n) const {
   if (flocked_ || locked_.count(n) || mode_ == OpenMode::Exclusive) return false;
-  return file_.locked_elsewhere(kLockBase + n, 1) || file_.locked_elsewhere(kFileLockStart, kFileLockLength);
+  if (file_.locked_elsewhere(kLockBase + n, 1)) return true;
+  // Every record's byte lies inside the file lock's range, so a lock found
+  // there is the file lock only when it is longer than one byte (the two
+  // cannot be held elsewhere at once: they exclude each other).
+  std::uint64_t held = 0;
+  return file_.locked_elsewhere(kFileLockStart, kFileLockLength, &held) && held > 1;
 }
 
 // --- walks ------------------------------------------------------------------------------
@@ -730,6 +738,24 @@ Result<std::uint32_t> DbfTable::append(std::string_view rec) {
     if (!pause_for_lock(wait_ ? *wait_ : default_lock_wait(), waited, step))
       return make_error(ErrorCode::Locked, path_ + ": cannot lock a new record: the table is locked");
   }
+}
+
+Result<bool> DbfTable::take_back(std::uint32_t n) {
+  if (!can_write(n)) return make_error(ErrorCode::Locked, path_ + ": record " + std::to_string(n) + " is not locked");
+  HeaderLock hlock(file_, wait_);
+  if (!hlock.status()) return hlock.status().error();
+  auto size = file_.size();
+  if (!size) return size.error();
+  const std::uint64_t count = *size < header_len_ ? 0 : (*size - header_len_) / record_len_;
+  if (n == 0 || count != n) return false;
+  const std::uint64_t end = header_len_ + static_cast<std::uint64_t>(n - 1) * record_len_;
+  if (auto s = write_header(n - 1); !s) return s.error();
+  if (auto s = file_.truncate(end); !s) return s.error();
+  count_ = n - 1;
+  if (n >= win_first_ && n < win_first_ + win_n_) forget_walk();
+  const char mark = kDbfEndMark;
+  if (auto s = file_.write_at(end, &mark, 1); !s) return s.error();
+  return true;
 }
 
 // --- locks ----------------------------------------------------------------------------------

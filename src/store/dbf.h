@@ -161,6 +161,12 @@ class DbfTable {
   // workstation holds the new record's byte (its file lock).
   Result<std::uint32_t> append(std::string_view rec);
 
+  // Takes back record n, appended by this handle, when it is still the last:
+  // the header's count first, then the file cut before it (with its end
+  // mark). For an append whose record or index keys could not be written.
+  // False, with nothing done, when another record follows it meanwhile.
+  Result<bool> take_back(std::uint32_t n);
+
   bool can_write(std::uint32_t n) const;
   bool lock_record(std::uint32_t n);  // one try, no wait
   bool is_record_locked(std::uint32_t n) const { return flocked_ || locked_.count(n) != 0; }

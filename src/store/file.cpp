@@ -388,7 +388,7 @@ Status File::lock(std::uint64_t offset, std::uint64_t length, LockKind kind, con
 
 void File::unlock(std::uint64_t offset, std::uint64_t length) { ofd_lock(fd_, F_OFD_SETLK, F_UNLCK, offset, length); }
 
-bool File::locked_elsewhere(std::uint64_t offset, std::uint64_t length) const {
+bool File::locked_elsewhere(std::uint64_t offset, std::uint64_t length, std::uint64_t* held_length) const {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
@@ -397,6 +397,7 @@ bool File::locked_elsewhere(std::uint64_t offset, std::uint64_t length) const {
   fl.l_pid = 0;
   ++g_stats.locks;
   if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+  if (held_length) *held_length = static_cast<std::uint64_t>(fl.l_len);
   return fl.l_type != F_UNLCK;
 }
 

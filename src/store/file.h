@@ -138,7 +138,8 @@ class File {
 
   // Whether another open file (in this process or another) holds a lock that
   // would conflict with an exclusive lock on the range. One call, nothing taken.
-  bool locked_elsewhere(std::uint64_t offset, std::uint64_t length) const;
+  // `held_length` (when given) gets the length of the lock found.
+  bool locked_elsewhere(std::uint64_t offset, std::uint64_t length, std::uint64_t* held_length = nullptr) const;
 
  private:
   int fd_ = -1;

@@ -1,5 +1,6 @@
 #include "store/logs.h"
 
+#include "store/repair.h"
 #include "store/tables.h"
 
 namespace tavlex::store {
@@ -29,23 +30,38 @@ struct LogTable {
   const char* text_field;
 };
 
+// Appends one entry, with its index entry; the first failure is kept in
+// st.log_failure. What an interrupted append or erasure left out of step is
+// repaired first, silently; a log that cannot be put right gets no entry,
+// which would only hide the fault from the next check.
 void append_entry(Env& env, const LogTable& log, const std::string& text, const std::optional<std::string>& comment) {
-  env.db.select(kLogArea);
-  if (env.db.use(env.st.data_file(log.file), log.alias, OpenMode::Shared)) {
-    env.db.ord_list_clear();
-    if (env.db.ord_list_add(env.st.data_file(log.index)) && env.db.append_blank() && REC_LOCK(env)) {
+  Session& db = env.db;
+  db.select(kLogArea);
+  Status s;
+  if (!db.use(env.st.data_file(log.file), log.alias, OpenMode::Shared)) {
+    s = db.last_error();
+  } else {
+    db.ord_list_clear();
+    s = db.ord_list_add(env.st.data_file(log.index));
+    std::vector<std::string> repaired;
+    if (s) s = check_and_repair(db, CheckScope::Ends, repaired);
+    if (s && !db.append_blank()) s = db.last_error();
+    if (s && !REC_LOCK(env)) s = db.last_error();
+    if (s) {
       const util::LocalTime now = env.clock.now();
-      (void)env.db.put_c("USERNAME", env.st.MUSERNAME);
-      (void)env.db.put_c("SYSTTYPE", "WIN");
-      (void)env.db.put_d(log.date_field, now.date);
-      (void)env.db.put_c(log.time_field, util::format_hms(now.hour, now.minute, now.second));
-      (void)env.db.put_c(log.text_field, text);
-      if (comment) (void)env.db.put_c("COMMENTS", *comment);
+      s = db.put_c("USERNAME", env.st.MUSERNAME);
+      if (s) s = db.put_c("SYSTTYPE", "WIN");
+      if (s) s = db.put_d(log.date_field, now.date);
+      if (s) s = db.put_c(log.time_field, util::format_hms(now.hour, now.minute, now.second));
+      if (s) s = db.put_c(log.text_field, text);
+      if (s && comment) s = db.put_c("COMMENTS", *comment);
+      if (s) s = db.flush();
     }
   }
-  if (env.db.used()) env.db.close();
+  if (db.used()) db.close();
+  if (!s && env.st.log_failure.empty()) env.st.log_failure = s.error().message;
   // Logging runs with the person table current in work area 1; return there.
-  env.db.select(1);
+  db.select(1);
   env.pump.process_pending_events();
 }
 

@@ -15,7 +15,10 @@ bool REC_LOCK(Env& env);
 
 // Appends an activity entry to ACTY.DB (work area 9) when MSYSTACTY is on;
 // the comment is written only when one is given. Work area 1 is current again
-// afterwards with its record unchanged. Never fails visibly.
+// afterwards with its record unchanged. What an interrupted change left out of
+// step in the log is repaired first (two reads when nothing is). Never fails
+// visibly: the first entry that could not be written leaves its reason in
+// st.log_failure, for a caller that reports what it did (it empties it).
 void LOGACTY(Env& env, const std::string& event, const std::optional<std::string>& comment = std::nullopt);
 
 // Appends an error entry to ERRS.DB when MSYSTERRS is on; as LOGACTY otherwise.

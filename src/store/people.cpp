@@ -5,6 +5,7 @@
 #include <random>
 
 #include "store/logs.h"
+#include "store/repair.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -18,6 +19,9 @@ Status open_people(Env& env) {
   db.ord_list_clear();
   Status s = db.ord_list_add(env.st.data_file(kUserN1File));
   if (s) s = db.ord_list_add(env.st.data_file(kUserN2File));
+  // What an interrupted change left behind is put right before anything is
+  // looked up: a name without its entry would be added a second time.
+  if (s) s = check_and_repair(db, CheckScope::Records, env.st.repairs);
   if (!s) {
     db.close();
     return s;

@@ -21,7 +21,10 @@ inline constexpr std::size_t kNameWidth = 64;
 std::string person_key(std::string_view name);
 
 // Opens USER.DB shared as DUSER in the current work area with USER.N1 then
-// USER.N2, the name order controlling. On failure nothing stays open.
+// USER.N2, the name order controlling, after checking both orders against
+// every record and repairing them when an interrupted change left them out of
+// step; what was repaired goes to env.st.repairs for the caller to tell. On
+// failure (also when something found could not be repaired) nothing stays open.
 Status open_people(Env& env);
 
 enum class Freed {

@@ -103,21 +103,37 @@ struct Session::Impl {
     }
     a.dirty = false;
     Status result = a.dbf->write_record(a.recno, a.rec);
-    if (result) {
+    if (!result && a.appended) {
+      take_back(a);
+    } else if (result) {
+      // The orders whose keys have followed, to be put back should a later one fail.
+      std::vector<std::pair<Order*, std::string>> moved;  // order, new key
       for (auto& o : a.orders) {
         const std::string key = o.expr.eval(a.rec, a.recno);
-        Status s;
         if (a.appended) {
-          s = o.ntx->insert({key, a.recno});
+          result = o.ntx->insert({key, a.recno});
+        } else if (const std::string old = o.expr.eval(a.orig, a.recno); old != key) {
+          result = o.ntx->replace({old, a.recno}, {key, a.recno});
         } else {
-          const std::string old = o.expr.eval(a.orig, a.recno);
-          if (old != key) s = o.ntx->replace({old, a.recno}, {key, a.recno});
+          continue;
         }
-        if (!s && result) result = s;
+        if (!result) break;
+        moved.emplace_back(&o, key);
       }
       if (!result) {
-        // The keys could not follow: put the record back as its keys have it.
-        (void)a.dbf->write_record(a.recno, a.orig);
+        // The keys could not follow: the orders that did and the record go
+        // back as they were (what cannot is found by the next check).
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+          const NtxEntry now{it->second, a.recno};
+          if (a.appended)
+            (void)it->first->ntx->remove(now);
+          else
+            (void)it->first->ntx->replace(now, {it->first->expr.eval(a.orig, a.recno), a.recno});
+        }
+        if (a.appended)
+          take_back(a);
+        else
+          (void)a.dbf->write_record(a.recno, a.orig);
       } else {
         a.orig = a.rec;
         a.appended = false;
@@ -128,6 +144,18 @@ struct Session::Impl {
       last_error = result.error();
     }
     return result;
+  }
+
+  // A new record whose record or keys could not be written goes again, when
+  // it is still the last (else it stays blank, and the next check of the
+  // orders files it); the area is then at the end.
+  void take_back(WorkArea& a) {
+    const std::uint32_t n = a.recno;
+    auto gone = a.dbf->take_back(n);
+    if (gone && *gone) {
+      a.dbf->unlock_record(n);
+      set_eof(a);
+    }
   }
 
   void set_eof(WorkArea& a) {
@@ -835,6 +863,14 @@ Status Session::commit() {
   return result;
 }
 
+Status Session::flush() {
+  WorkArea& a = area();
+  if (!a.used()) return {};
+  Status s = impl_->flush(a);
+  impl_->check(s);
+  return s;
+}
+
 // --- fields ------------------------------------------------------------------------------------------
 
 int Session::field_pos(std::string_view name) const {
@@ -1127,6 +1163,9 @@ Status compare_orders(WorkArea& a, std::vector<OrderState>& states, bool all) {
     OrderState& st = states[i];
     Status walked = a.orders[i].ntx->verify([&](const NtxEntry& e) { st.held.push_back(e); });
     if (!walked) {
+      // A tree that cannot be trusted is rebuilt; one that could not be read
+      // (held by another workstation, a read error) is not judged at all.
+      if (walked.error().code != ErrorCode::Damaged && walked.error().code != ErrorCode::Unsupported) return walked;
       st.damage = walked.error().message;
       continue;
     }

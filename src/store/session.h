@@ -132,6 +132,10 @@ class Session {
   Status delete_record();
   Status recall();
   Status commit();  // write the record and flush the table and its indexes to disk
+  // Writes the record and its index keys now, as leaving it would, without
+  // flushing to disk; the write's failure as a result (the record as it was
+  // before stays in the buffer and the file).
+  Status flush();
 
   // --- fields (by name, case-insensitive) -------------------------------------------------
   int field_pos(std::string_view name) const;  // 1-based; 0 when there is no such field

@@ -14,6 +14,14 @@ Status SYS_CHEK(Env& env, util::MessageBoxes& boxes) {
     return make_error(db.neterr() ? ErrorCode::InUse : db.last_error().code, "File Access Error: SYST.DB");
   }
   db.go_top();
+  if (db.eof() && db.lastrec() != 0) {
+    // The record is there but could not be read: blank settings would
+    // silently switch the logs and every right off.
+    const Error e = make_error(db.last_error().code, "File Access Error: SYST.DB: " + db.last_error().message);
+    db.close();
+    boxes.stop("File Access Error: SYST.DB");
+    return e;
+  }
   ProgramState& st = env.st;
   st.MSYSTNAME = db.get_c("SYSTNAME");
   if (db.field_pos("SYSTWIN3") > 0) st.MSYSTWIN3 = db.get_c("SYSTWIN3");

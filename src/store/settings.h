@@ -9,8 +9,9 @@ namespace tavlex::store {
 
 // Reads the first record of SYST.DB (opened shared as DSYST in the current work
 // area, then closed) into the settings variables. When the table cannot be
-// opened it shows "File Access Error: SYST.DB" in a stop box and returns the
-// error: the caller ends the program.
+// opened, or its record is there but cannot be read, it shows "File Access
+// Error: SYST.DB" in a stop box and returns the error: the caller ends the
+// program.
 Status SYS_CHEK(Env& env, util::MessageBoxes& boxes);
 
 // Sets the date display format from MSYSTDATE and fills MSHOW from MSYSTTIME.

@@ -382,6 +382,9 @@ class Converter {
       Mapper m(db, old);
       kMappings[i](m);
       if (!m.status()) return m.status();
+      // Written now, so that a write that fails stops the copy (the next
+      // append would write it and let the failure pass).
+      if (Status s = db.flush(); !s) return s;
       db.select(2);
       if (hooks_.after_record) hooks_.after_record(t.file, counter);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "util/convert.h"
 #include "util/date.h"
@@ -24,8 +25,8 @@ struct SystemVars {
   bool MSYSTUMTR = true;
   bool MSYSTADMN = true;
   bool MSYSTALTA = true;
-  int MSYSTDATA = 5;        // minutes between automatic updates, 0 = none
-  double MSYSTINCR = 2.0;   // default absence length in hours, 2 decimals
+  int MSYSTDATA = 5;       // minutes between automatic updates, 0 = none
+  double MSYSTINCR = 2.0;  // default absence length in hours, 2 decimals
   bool MSYSTAUTO = true;
   bool MSYSTHOME = true;
   bool MSYSTFULL = true;
@@ -80,12 +81,20 @@ struct PrintOptions {
 };
 
 struct ProgramState : SystemVars, UserVars {
-  std::string MMAINPATH;  // the program's own directory
-  std::string MDATAPATH;  // the data directory holding every table
-  util::SlotTable MSHOW;  // the time-slot table, filled by SYS_INIT
+  std::string MMAINPATH;                                      // the program's own directory
+  std::string MDATAPATH;                                      // the data directory holding every table
+  util::SlotTable MSHOW;                                      // the time-slot table, filled by SYS_INIT
   util::DateFormat date_format = util::DateFormat::American;  // set by SYS_INIT
   ShellState shell;
   PrintOptions print_options;  // the report switches, kept for the rest of the run
+  // What the checks of the tables put right (or found and could not), one
+  // line each, that nobody has told the person yet: whoever can tell them (a
+  // message box, standard error) shows the lines and empties the list.
+  std::vector<std::string> repairs;
+  // Why a log entry could not be written, the first since it was last
+  // emptied (empty when all were). Logging never fails visibly, but a command
+  // that reports what it did must not report success after an entry was lost.
+  std::string log_failure;
 
   // MDATAPATH followed by the separator and `file` ("USER.DB" ...).
   std::string data_file(const std::string& file) const {

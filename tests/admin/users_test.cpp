@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "admin/people.h"
-#include "user_fakes.h"
+#include "store/file.h"
 #include "store/logs.h"
+#include "user_fakes.h"
 
 namespace tavlex::admin {
 namespace {
@@ -47,7 +50,7 @@ TEST_F(Users, AddingWritesTheNewPersonAndTheListShowsIt) {
   ports.edits.push_back(UserValues{"  john smith ", " secret ", true, false});
   std::vector<UserRow> rows;
   in_list([&](UserAdmin& a) {
-    a.USER_EDIT(true);
+    EXPECT_TRUE(a.USER_EDIT(true).ok());
     rows = a.rows();
   });
   // A new person starts from the installation's default rights.
@@ -80,7 +83,7 @@ TEST_F(Users, NamesDifferingOnlyInCaseOrBlanksAreDuplicates) {
   for (const char* name : {"jones", "  Jones  ", "JONES"}) {
     ports.edits.push_back(UserValues{name, "", false, false});
     boxes.shown.clear();
-    in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+    in_list([](UserAdmin& a) { EXPECT_EQ(a.USER_EDIT(true).error().message, "Duplicate Entry!"); });
     ASSERT_EQ(boxes.shown.size(), 1u) << name;
     EXPECT_EQ(boxes.shown[0].text, "Duplicate Entry!");
     EXPECT_EQ(boxes.shown[0].title, "Stop!");
@@ -92,8 +95,8 @@ TEST_F(Users, BlankNameOrCancelStoresNothing) {
   ports.edits.push_back(UserValues{"   ", "X", true, true});
   ports.edits.push_back(std::nullopt);
   in_list([](UserAdmin& a) {
-    a.USER_EDIT(true);
-    a.USER_EDIT(true);
+    EXPECT_TRUE(a.USER_EDIT(true).ok());
+    EXPECT_TRUE(a.USER_EDIT(true).ok());
   });
   EXPECT_EQ(record_count(b), 3u);
   EXPECT_TRUE(boxes.shown.empty());
@@ -105,9 +108,9 @@ TEST_F(Users, DeletingFreesTheRecordAndTheNextAdditionReusesIt) {
   ports.edits.push_back(UserValues{"BAKER", "", false, false});
   in_list([&](UserAdmin& a) {
     a.select(2);  // JONES
-    a.USER_DELE();
+    EXPECT_TRUE(a.USER_DELE().ok());
     EXPECT_EQ(a.current(), 3u);  // on SMITH, the next in name order
-    a.USER_EDIT(true);
+    EXPECT_TRUE(a.USER_EDIT(true).ok());
   });
   EXPECT_EQ(boxes.shown[0].text, "Delete user JONES?");
   EXPECT_EQ(boxes.shown[0].title, "Confirm");
@@ -126,9 +129,9 @@ TEST_F(Users, DeletingTheLastInNameOrderGoesToTheFirstRowAndNoKeepsThePerson) {
   boxes.answers = {false, true};
   in_list([&](UserAdmin& a) {
     a.select(3);  // SMITH
-    a.USER_DELE();
+    EXPECT_EQ(a.USER_DELE().error().code, ErrorCode::Cancelled);
     EXPECT_EQ(a.current(), 3u);
-    a.USER_DELE();
+    EXPECT_TRUE(a.USER_DELE().ok());
     EXPECT_EQ(a.current(), 1u);  // ADAMS
   });
   EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES"}));
@@ -138,7 +141,7 @@ TEST_F(Users, RenamingToAnExistingNameIsStoredAndLogged) {
   ports.edits.push_back(UserValues{"adams", "c", false, true});
   in_list([&](UserAdmin& a) {
     a.select(3);
-    a.USER_EDIT(false);
+    EXPECT_TRUE(a.USER_EDIT(false).ok());
   });
   EXPECT_EQ(ports.shown[0].name, util::padr("SMITH", 64));
   EXPECT_TRUE(boxes.shown.empty());
@@ -154,7 +157,7 @@ TEST_F(Users, ARecordLockedElsewhereIsNotChangedAndTheErrorIsLogged) {
   ports.edits.push_back(UserValues{"SMYTHE", "", false, false});
   in_list([&](UserAdmin& a) {
     a.select(3);
-    a.USER_EDIT(false);
+    EXPECT_EQ(a.USER_EDIT(false).error().code, ErrorCode::Locked);
   });
   other.unlock();
   EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES", "SMITH"}));
@@ -174,13 +177,13 @@ TEST_F(Users, APersonDeletedElsewhereWhileBeingEditedStaysDeleted) {
     ASSERT_TRUE(other.put_c("USERNAME", "").ok());
     ASSERT_TRUE(other.delete_record().ok());
     other.close();
-    a.USER_EDIT(false);
+    EXPECT_FALSE(a.USER_EDIT(false).ok());
   });
   EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES"}));
   EXPECT_EQ(log(store::kErrsFile, "ERRSNAME"), std::vector<std::string>{util::padr("File Access Error: USER.DB", 50)});
   // The freed record is still free for the next person.
   ports.edits.push_back(UserValues{"BAKER", "", false, false});
-  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  in_list([](UserAdmin& a) { EXPECT_TRUE(a.USER_EDIT(true).ok()); });
   EXPECT_EQ(record_count(b), 3u);
 }
 
@@ -188,14 +191,14 @@ TEST_F(Users, AFreedRecordLockedElsewhereMakesTheAdditionAppend) {
   boxes.answers = {true};
   in_list([](UserAdmin& a) {
     a.select(2);
-    a.USER_DELE();
+    EXPECT_TRUE(a.USER_DELE().ok());
   });
   store::Session other;
   ASSERT_TRUE(other.use(b.path(store::kUserFile), "O"));
   other.go_to(2);
   ASSERT_TRUE(other.rlock());
   ports.edits.push_back(UserValues{"BAKER", "", false, false});
-  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  in_list([](UserAdmin& a) { EXPECT_TRUE(a.USER_EDIT(true).ok()); });
   other.unlock();
   EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "BAKER", "SMITH"}));
   EXPECT_EQ(record_count(b), 4u);
@@ -208,7 +211,7 @@ TEST_F(Users, AnEmptyBoardGetsOneBlankRecordWhichTheFirstAdditionFills) {
   ports.edits.push_back(UserValues{"FIRST", "", true, true});
   ports.in_list = [](UserAdmin& x) {
     EXPECT_EQ(x.rows().size(), 1u);
-    x.USER_EDIT(true);
+    EXPECT_TRUE(x.USER_EDIT(true).ok());
   };
   ASSERT_TRUE(a.ADMN_USER().ok());
   EXPECT_EQ(people(empty), std::vector<std::string>{"FIRST"});
@@ -220,8 +223,8 @@ TEST_F(Users, EveryProcedureRefusesAPersonWithoutRights) {
   boxes.answers = {true};
   in_list([&](UserAdmin& a) {
     b.st.MUSERADMN = false;  // the rights taken away while the list is open
-    a.USER_EDIT(true);
-    a.USER_DELE();
+    EXPECT_EQ(a.USER_EDIT(true).error().code, ErrorCode::Denied);
+    EXPECT_EQ(a.USER_DELE().error().code, ErrorCode::Denied);
     a.USER_PRIN();
   });
   EXPECT_EQ(ports.shown.size(), 0u);
@@ -234,6 +237,37 @@ TEST_F(Users, EveryProcedureRefusesAPersonWithoutRights) {
   EXPECT_EQ(s.error().code, ErrorCode::Denied);
   EXPECT_EQ(ports.lists, 1);
   EXPECT_EQ(boxes.shown.back().text, kNoRights);
+}
+
+// A full disk: the addition, the change and the deletion each stop at the
+// first write, say why in a stop box and log nothing as done; the list is as
+// it was, and an interrupted state never stays behind for the next opener.
+TEST_F(Users, AChangeThatCannotBeWrittenLeavesTheListAsItWas) {
+  boxes.answers = {true};
+  ports.edits = {UserValues{"BAKER", "", false, false}, UserValues{"SMYTHE", "", false, false}};
+  auto failing = [](const std::function<Status()>& step) {
+    store::set_fault(store::FaultPlan{store::FaultOp::Write, 1, ENOSPC});
+    const Status s = step();
+    store::set_fault(std::nullopt);
+    return s;
+  };
+  in_list([&](UserAdmin& a) {
+    EXPECT_EQ(failing([&] { return a.USER_EDIT(true); }).error().code, ErrorCode::Io);
+    a.select(3);
+    EXPECT_EQ(failing([&] { return a.USER_EDIT(false); }).error().code, ErrorCode::Io);
+    a.select(2);
+    EXPECT_EQ(failing([&] { return a.USER_DELE(); }).error().code, ErrorCode::Io);
+  });
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES", "SMITH"}));
+  EXPECT_EQ(record_count(b), 3u);
+  EXPECT_TRUE(log(store::kActyFile, "ACTYNAME").empty());
+  ASSERT_EQ(boxes.shown.size(), 4u);  // three stop boxes and the question
+  for (const auto& shown : boxes.shown) {
+    if (shown.kind != "stop") continue;
+    EXPECT_NE(shown.text.find("USER.DB: disk full"), std::string::npos) << shown.text;
+  }
+  b.open_users();
+  EXPECT_TRUE(b.st.repairs.empty()) << b.st.repairs.front();
 }
 
 TEST(UserFlags, NoKeepsItsTrailingBlank) {

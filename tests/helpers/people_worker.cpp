@@ -1,7 +1,7 @@
 // Plays one administrator's workstation adding people: people_worker DATADIR
 // EPOCH_MS NAME... Waits until the moment EPOCH_MS (0: at once) so that several
 // workers meet, adds each name as the user dialog does, and prints one line a
-// name: "added NAME", "exists NAME" or "locked NAME". Exits 0.
+// name: "added NAME", "exists NAME", "locked NAME" or "failed NAME". Exits 0.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -39,6 +39,9 @@ int main(int argc, char* argv[]) {
         what = "exists";
         break;
       case admin::AddResult::Locked:
+        break;
+      case admin::AddResult::Failed:
+        what = "failed";
         break;
     }
     std::printf("%s %s\n", what, argv[i]);

@@ -75,6 +75,31 @@ TEST_F(StoreStepsTest, CreatedTablesNeedNoUpgradeAndTheRestIsPassedOn) {
   EXPECT_EQ(rest.calls, (std::vector<std::string>{"N_READY", "SYS_CHEK", "GET_USER", "BYE_USER"}));
 }
 
+// A person added by a workstation that stopped before the person's index
+// entries: the index check files them and tells the person at the board.
+TEST_F(StoreStepsTest, TheIndexCheckSaysWhatItRepaired) {
+  check.answer = true;
+  ASSERT_TRUE(steps.DBF_CHEK().ok());
+  ASSERT_TRUE(steps.NTX_CHEK().ok());
+  EXPECT_TRUE(boxes.shown.empty());
+  {
+    store::Session raw;
+    ASSERT_TRUE(raw.use(b.path(store::kUserFile), "RAW"));
+    ASSERT_TRUE(raw.append_blank());
+    ASSERT_TRUE(raw.put_c("USERNAME", "ANNA").ok());
+  }
+  ASSERT_TRUE(steps.NTX_CHEK().ok());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "info");
+  EXPECT_EQ(boxes.shown[0].title, "Tavlex Database Check");
+  EXPECT_NE(boxes.shown[0].text.find("\nUSER.N1 was out of step with USER.DB: 1 entry put right\n"
+                                     "USER.N2 was out of step with USER.DB: 1 entry put right"),
+            std::string::npos)
+      << boxes.shown[0].text;
+  b.open_users();
+  EXPECT_TRUE(b.db.seek("ANNA"));
+}
+
 // A table whose data sits in a SAVE.DB left by an interrupted upgrade is
 // restored before the table check could offer to create it empty; the
 // version check then converts it.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "shell/listing_fixture.h"
+#include "store/file.h"
 #include "support/process.h"
 
 namespace tavlex::test {
@@ -49,7 +51,8 @@ std::function<status::ListAnswer(const status::ListRequest&)> press(Choice c) {
 class CheckInOutTest : public ::testing::Test, public ListingBoard {
  protected:
   FakeDialogs dialogs;
-  status::CheckInOut cmd{b.env, screen, dialogs};
+  FakeMessageBoxes boxes;
+  status::CheckInOut cmd{b.env, screen, dialogs, boxes};
 
   void SetUp() override {
     b.clock.set(Date::from_ymd(2026, 6, 5), 9, 3);
@@ -343,6 +346,27 @@ TEST_F(CheckInOutTest, RecordHeldByAnotherWorkstation) {
   EXPECT_EQ(field("TEST PERSON", "USERSTAT"), "I");
   EXPECT_EQ(errors().size(), 2u);  // the quick toggle logs nothing
   EXPECT_TRUE(activity().empty());
+  EXPECT_EQ(screen.calls.back(), "timer on");
+}
+
+// A full disk: whichever write of the change fails, the person stays as they
+// were, nothing claims the change, and the person at the board is told why.
+TEST_F(CheckInOutTest, AChangeThatCannotBeWrittenIsShownAndNotLogged) {
+  dialogs.on_pick = press(Choice::Out);
+  for (std::uint64_t n : {1, 2, 3, 4}) {  // the stamp, the record, the header and the page of USER.N2
+    boxes.shown.clear();
+    go("ADAMS");
+    store::set_fault(store::FaultPlan{store::FaultOp::Write, n, ENOSPC});
+    cmd.INOUTUSR();
+    store::set_fault(std::nullopt);
+    EXPECT_EQ(field("ADAMS", "USERSTAT"), "I") << "write " << n;
+    EXPECT_TRUE(activity().empty()) << "write " << n;
+    ASSERT_EQ(boxes.shown.size(), 1u) << "write " << n;
+    EXPECT_EQ(boxes.shown[0].kind, "stop");
+    EXPECT_NE(boxes.shown[0].text.find("USER."), std::string::npos) << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("disk full"), std::string::npos) << boxes.shown[0].text;
+  }
+  EXPECT_EQ(errors().size(), 4u);
   EXPECT_EQ(screen.calls.back(), "timer on");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 
@@ -67,6 +68,9 @@ class UserTable : public ::testing::Test {
     ASSERT_TRUE(s.delete_record().ok());
     s.unlock();
   }
+
+  void sweep_write_failures(int error, const std::function<Status()>& change,
+                            const std::function<void(const Status&, bool, Session&)>& after);
 
   test::TempDir dir;
   Session db;
@@ -353,6 +357,78 @@ TEST_F(UserTable, AStrayEntryForARecordNeverShowsItTwice) {
   const auto trouble = db.take_index_trouble();
   EXPECT_EQ(trouble.size(), 2u);
   for (const auto& line : trouble) EXPECT_NE(line.find("USER.N1 is out of step with USER.DB"), std::string::npos);
+}
+
+// Runs `change` on the table opened shared with its orders, its n-th write
+// failing with `error`, for n = 1, 2 ... until it makes fewer writes. After
+// each run the orders must match the table; `after` gets the change's result,
+// whether the failure was met, and a session opened afresh.
+void UserTable::sweep_write_failures(int error, const std::function<Status()>& change,
+                                     const std::function<void(const Status&, bool, Session&)>& after) {
+  for (std::uint64_t n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    open_user(db);
+    set_fault(FaultPlan{FaultOp::Write, n, error});
+    const Status s = change();
+    const bool stopped = fault_count() >= n;
+    set_fault(std::nullopt);
+    db.close_all();
+    expect_indexes_sound();
+    Session peek;
+    open_user(peek);
+    after(s, stopped, peek);
+    if (!stopped) break;
+    ASSERT_LT(n, 50u);
+  }
+}
+
+// A change whose write fails at any of its writes (the record, the header's
+// change stamp, the index pages) leaves the record and its keys as they were,
+// and says so.
+TEST_F(UserTable, AFailedWriteLeavesTheRecordAsItWas) {
+  open_user(db);
+  for (const char* n : {"a", "b", "c"}) add(db, n);
+  db.close_all();
+  auto change = [&]() -> Status {
+    if (!db.seek("B") || !db.rlock()) return make_error(ErrorCode::NotFound, "B");
+    Status s = db.put_c("USERNAME", "BB");
+    if (s) s = db.put_c("USERSTAT", "O");
+    return s ? db.flush() : s;
+  };
+  sweep_write_failures(ENOSPC, change, [](const Status& s, bool stopped, Session& peek) {
+    if (!stopped) {
+      ASSERT_TRUE(s.ok()) << s.error().message;
+      EXPECT_TRUE(peek.seek("BB"));
+      return;
+    }
+    EXPECT_FALSE(s.ok());
+    ASSERT_TRUE(peek.seek("B"));
+    EXPECT_EQ(peek.get_c("USERSTAT"), "I");
+    EXPECT_EQ(listing(peek), (std::vector<std::string>{"A", "B", "C"}));
+  });
+}
+
+// The same for a new record: whichever write fails, from its append to its
+// last index entry, the table and its orders are as they were before it.
+TEST_F(UserTable, AFailedAppendTakesTheRecordBack) {
+  open_user(db);
+  for (const char* n : {"a", "c"}) add(db, n);
+  db.close_all();
+  auto change = [&]() -> Status {
+    if (!db.append_blank()) return db.last_error();
+    Status s = db.put_c("USERNAME", "B");
+    return s ? db.flush() : s;
+  };
+  sweep_write_failures(EIO, change, [](const Status& s, bool stopped, Session& peek) {
+    if (!stopped) {
+      ASSERT_TRUE(s.ok()) << s.error().message;
+      EXPECT_EQ(listing(peek), (std::vector<std::string>{"A", "B", "C"}));
+      return;
+    }
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(peek.lastrec(), 2u);
+    EXPECT_EQ(listing(peek), (std::vector<std::string>{"A", "C"}));
+  });
 }
 
 TEST_F(UserTable, SharedAndExclusiveUseExcludeEachOther) {

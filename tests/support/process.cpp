@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,23 +82,47 @@ void Process::kill(int signal) {
 }
 
 int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out, std::string* err) {
+  return run_program(program, args, RunOptions{}, out, err);
+}
+
+int run_program(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+                std::string* out, std::string* err) {
   TempDir tmp;
   const std::string out_file = tmp.file("out"), err_file = tmp.file("err");
   auto argv = argv_of(program, args);
+  std::vector<std::string> env = options.env;
   const pid_t pid = fork();
   if (pid == 0) {
     const int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(o, 1);
     dup2(e, 2);
+    for (std::string& v : env) putenv(v.data());
     execv(program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool timed_out = false;
+  if (options.timeout_ms <= 0) {
+    waitpid(pid, &status, 0);
+  } else {
+    // Polled, so that a child that never ends is killed at the limit.
+    long waited_us = 0, step_us = 200;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (waited_us >= options.timeout_ms * 1000L) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        timed_out = true;
+        break;
+      }
+      usleep(static_cast<useconds_t>(step_us));
+      waited_us += step_us;
+      step_us = std::min(step_us * 2, 20000L);
+    }
+  }
   if (out) *out = read_file(out_file);
   if (err) *err = read_file(err_file);
-  return decode(status);
+  return timed_out ? kTimedOut : decode(status);
 }
 
 }  // namespace tavlex::test

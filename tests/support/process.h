@@ -9,7 +9,7 @@
 namespace tavlex::test {
 
 class Process {
-public:
+ public:
   // Starts the program with its arguments; standard output is readable
   // through wait_for_line().
   Process(const std::string& program, const std::vector<std::string>& args);
@@ -25,7 +25,7 @@ public:
   void kill(int signal = 9);
   pid_t pid() const { return pid_; }
 
-private:
+ private:
   pid_t pid_ = -1;
   int out_ = -1;
   bool reaped_ = false;
@@ -35,5 +35,16 @@ private:
 // Runs a program to its end; returns the exit code and its standard output.
 int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr,
                 std::string* err = nullptr);
+
+// How run_program runs it: extra environment ("NAME=VALUE") for the child
+// only, and a time limit after which the child is killed.
+struct RunOptions {
+  std::vector<std::string> env;
+  int timeout_ms = 0;  // 0: none
+};
+// The exit code returned when the time limit ran out.
+inline constexpr int kTimedOut = -2;
+int run_program(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+                std::string* out = nullptr, std::string* err = nullptr);
 
 }  // namespace tavlex::test

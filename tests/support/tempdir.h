@@ -8,7 +8,8 @@ namespace tavlex::test {
 
 class TempDir {
  public:
-  TempDir();
+  // In the system's temporary directory, or in `parent` when one is given.
+  explicit TempDir(const std::string& parent = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -92,5 +92,30 @@ TEST_F(PeopleVerbs, FilesThatCannotBeImported) {
   EXPECT_EQ(ctl({"import"}), 2);
 }
 
+// The buttons of the user management dialog, as actions of the verb.
+TEST_F(PeopleVerbs, AddChangeAndDeleteAPerson) {
+  ASSERT_EQ(ctl({"users", "add", "tester"}), 0) << err;  // the first person, on an open board
+  EXPECT_EQ(out, "Added User TESTER\n");
+  ASSERT_EQ(ctl({"users", "add", "Anna", "Berg", "--code", "pin", "--alter", "off"}), 0) << err;
+  EXPECT_EQ(ctl({"users", "add", "ANNA BERG"}), 1);
+  EXPECT_EQ(err, "tavlexctl: Duplicate Entry!\n");
+  ASSERT_EQ(ctl({"users", "change", "anna berg", "--name", "Anna Bergman", "--admin", "off"}), 0) << err;
+  EXPECT_EQ(out, "Edited User ANNA BERGMAN\n");
+  ASSERT_EQ(ctl({"users"}), 0) << err;
+  EXPECT_EQ(out,
+            "User Name     Admin  Alt-for-All  LastDate  LastTime   Total\n"
+            "ANNA BERGMAN  No     No           01/01/80  00:00          0\n"
+            "TESTER        Yes    Yes          01/01/80  00:00          0\n");
+  ASSERT_EQ(ctl({"users", "delete", "Anna", "Bergman"}), 0) << err;
+  EXPECT_EQ(out, "Deleted User ANNA BERGMAN\n");
+  EXPECT_EQ(ctl({"users", "delete", "Anna", "Bergman"}), 1);
+  EXPECT_NE(err.find("no person named 'ANNA BERGMAN'"), std::string::npos) << err;
+
+  EXPECT_EQ(ctl({"users", "rename", "TESTER"}), 2);
+  EXPECT_EQ(ctl({"users", "delete", "TESTER", "--admin", "on"}), 2);
+  EXPECT_EQ(ctl({"users", "add", "X", "--admin", "maybe"}), 2);
+  EXPECT_EQ(ctl({"users", "--name", "X"}), 2);
+}
+
 }  // namespace
 }  // namespace tavlex

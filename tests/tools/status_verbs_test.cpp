@@ -153,6 +153,24 @@ TEST_F(StatusVerbs, RecordHeldElsewhere) {
   EXPECT_TRUE(log(store::kActyFile, "ACTYNAME").empty());
 }
 
+// A check-out stopped between BAKER's record and USER.N2: the next tool to
+// open the board puts the index right and names the repair on standard error.
+TEST_F(StatusVerbs, TheNextOpenerRepairsWhatAStoppedChangeLeftAndSaysSo) {
+  {
+    Session raw;
+    ASSERT_TRUE(raw.use(dir.file(store::kUserFile), "RAW"));
+    raw.go_to(1);
+    ASSERT_TRUE(raw.rlock());
+    ASSERT_TRUE(raw.put_c("USERSTAT", "O").ok());
+  }
+  ASSERT_EQ(ctl({"list", "--by-status"}), 0) << err;
+  EXPECT_EQ(err, "tavlexctl: USER.N2 was out of step with USER.DB: 2 entries put right\n");
+  EXPECT_EQ(out.substr(0, 9), "O | BAKER");
+  ASSERT_EQ(ctl({"verify"}), 0) << err;
+  ASSERT_EQ(ctl({"in", "BAKER"}), 0) << err;
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(StatusVerbs, ListInNameAndStatusOrder) {
   ASSERT_EQ(ctl({"out", "CLARK", "--comment", "Dentist", "--contact", "555-0100"}), 0) << err;
   ASSERT_EQ(ctl({"list"}), 0) << err;

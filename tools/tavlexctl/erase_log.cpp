@@ -21,8 +21,9 @@ int run_erase_log(const std::string& datadir, Args& args) {
   const Status s = admin::erase_log(caller->env, kind, boxes);
   caller->env.db.close_all();
   if (!s)
-    return fail(s.error().code == ErrorCode::InUse ? s.error().message + "; nothing was erased" : s.error().message);
-  return kOk;
+    return conclude(caller->st, fail(s.error().code == ErrorCode::InUse ? s.error().message + "; nothing was erased"
+                                                                        : s.error().message));
+  return conclude(caller->st, kOk);
 }
 
 const Registrar reg({"erase-log", "DATADIR erase-log acty|errs",
@@ -30,7 +31,9 @@ const Registrar reg({"erase-log", "DATADIR erase-log acty|errs",
                      "of the log review does, and records \"Erased Activity Log\" or \"Erased Error\n"
                      "Log\" as the first entry of the emptied log (when that log is switched on).\n"
                      "The log must not be open on another workstation: then nothing is erased and\n"
-                     "the exit code is 1. Needs the caller's administrator right.",
+                     "the exit code is 1; so it is when a write fails (a full disk: the log is then\n"
+                     "either whole or empty, its index put right at once) or when the entry that\n"
+                     "records the erasure cannot be written. Needs the caller's administrator right.",
                      &run_erase_log});
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "admin/users.h"
+#include "admin_caller.h"
 #include "commands.h"
-#include "identity/caller.h"
+#include "env.h"
 
 namespace tavlex::ctl {
 namespace {
@@ -17,17 +17,15 @@ int run_import(const std::string& datadir, Args& args) {
   const std::vector<std::string> words = args.positional();
   if (!args.finish("import")) return usage("import", "");
   if (words.size() != 1) return usage("import", "name one file");
-  auto caller = identity::Caller::identify(datadir);
-  if (!caller) return fail(caller.error().message);
-  Env& env = (*caller)->env;
-  if (Status s = admin::caller_may_administer(env, (*caller)->name); !s) return fail(s.error().message);
-  env.st.MUSERADMN = true;
+  auto caller = people_admin(datadir);
+  if (!caller) return kFailure;
+  Env& env = caller->env;
 
   const Result<admin::ImportCount> count = admin::import_names(env, words[0], admin, alter, 0);
-  if (!count) return fail(words[0] + ": " + count.error().message);
+  if (!count) return conclude(env.st, fail(words[0] + ": " + count.error().message));
   std::printf("%zu added, %zu skipped\n", count->added, count->skipped);
   if (count->rejected) std::fprintf(stderr, "tavlexctl: %zu lines rejected: %s\n", count->rejected, admin::kTextRule);
-  return kOk;
+  return conclude(env.st, kOk);
 }
 
 const Registrar reg({"import", "DATADIR import FILE [--admin] [--alter]",
@@ -37,7 +35,9 @@ const Registrar reg({"import", "DATADIR import FILE [--admin] [--alter]",
                      "already on the board, or the record stayed locked). Lines longer than 48\n"
                      "characters are divided into names of 48. Names are read as plain text (ASCII or\n"
                      "UTF-8): lines that are not text are rejected and counted on standard error, and\n"
-                     "a file that is not text (UTF-16, binary) imports nothing (exit code 1).\n"
+                     "a file that is not text (UTF-16, binary) imports nothing (exit code 1). A write\n"
+                     "that fails (a full disk) stops the import with exit code 1, naming the file,\n"
+                     "the cause and how many names were added; running it again adds the rest.\n"
                      "Needs the caller's administrator rights, except on a board with no person yet.",
                      &run_import});
 

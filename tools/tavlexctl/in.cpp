@@ -1,11 +1,8 @@
 // tavlexctl DATADIR in NAME [--code CODE]: checks a person in, as the board's
 // check-in button does.
-#include <cstdio>
-
 #include "commands.h"
 #include "status/absence.h"
 #include "status_target.h"
-#include "store/logs.h"
 
 namespace tavlex::ctl {
 namespace {
@@ -19,16 +16,7 @@ int run_in(const std::string& datadir, Args& args) {
   int rc = kOk;
   auto target = find_status_target(datadir, name, code, rc);
   if (!target) return rc;
-  Env& env = target->caller->env;
-  if (!status::write_check_in(env) || !record_holds(env.db, status::kIn, "", util::Date{})) {
-    const std::string why = record_access_error(env.db);
-    store::LOGERRS(env, "Record Access Error: USER.DB");
-    env.db.close_all();
-    return fail(why);
-  }
-  env.db.close_all();
-  std::printf("Checked In %s\n", target->name.c_str());
-  return kOk;
+  return finish_status_change(*target, status::write_check_in(target->caller->env), "Checked In " + target->name);
 }
 
 const Registrar reg({"in", "DATADIR in NAME [--code CODE]",
@@ -39,7 +27,9 @@ const Registrar reg({"in", "DATADIR in NAME [--code CODE]",
                      "with --code or with alter rights; a wrong or missing code exits 1 without\n"
                      "writing anything. \"--code -\" reads the code from standard input instead,\n"
                      "since a command line can be seen by other users of the machine. A record held\n"
-                     "elsewhere exits 1 and writes \"Record Access Error: USER.DB\" to the error log.",
+                     "elsewhere, or a write that fails (a full disk), exits 1 without changing the\n"
+                     "person and writes \"Record Access Error: USER.DB\" to the error log. An\n"
+                     "activity entry that cannot be written exits 1 too, after the change.",
                      &run_in});
 
 }  // namespace

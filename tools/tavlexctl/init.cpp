@@ -20,14 +20,16 @@ int run_init(const std::string& datadir, Args& args) {
     return fail("an interrupted upgrade is pending in " + datadir + ": run 'tavlexctl " + datadir + " upgrade' first");
   Status s = store::create_missing_tables(ctl.env);
   if (!s) return fail(s.error().message);
-  store::NTX_CHEK(ctl.env);
+  ctl.st.repairs = store::NTX_CHEK(ctl.env);
   return kOk;
 }
 
 const Registrar reg({"init", "DATADIR init",
                      "Creates SYST.DB, USER.DB, ACTY.DB and ERRS.DB with their index files in DATADIR,\n"
                      "as the database check does after \"Create\"; the system record gets its creation\n"
-                     "values. A table that exists is left alone; missing index files are rebuilt.",
+                     "values. A table that exists is left alone; missing index files are rebuilt, and\n"
+                     "what an interrupted change left out of step is repaired as at the board's\n"
+                     "start (each repair is named on standard error).",
                      &run_init});
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "admin/log_review.h"
 #include "admin_caller.h"
 #include "commands.h"
+#include "env.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
@@ -27,7 +28,9 @@ int run_log(const std::string& datadir, Args& args) {
   auto caller = admin_caller(datadir);
   if (!caller) return kFailure;
   Env& env = caller->env;
-  if (!admin::open_log(env, kind)) {
+  const bool opened = admin::open_log(env, kind);
+  tell_repairs(env.st);
+  if (!opened) {
     env.db.close_all();
     return fail(std::string("cannot open ") + admin::log_names(kind).file);
   }

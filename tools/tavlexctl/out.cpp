@@ -69,16 +69,8 @@ int run_out(const std::string& datadir, Args& args) {
     a.date_back = now.date.add_days(t.days_later);
     a.time_back = util::TIMETOCHAR(util::PAD2(t.hour) + ":" + util::PAD2(t.minute), env.st.MSYSTTIME);
   }
-  const std::string stat = unavailable ? status::kUnavailable : status::kOut;
-  if (!status::write_check_out(env, stat, a) || !record_holds(db, stat, a.comment, a.date_back)) {
-    const std::string why = record_access_error(db);
-    store::LOGERRS(env, "Record Access Error: USER.DB");
-    db.close_all();
-    return fail(why);
-  }
-  db.close_all();
-  std::printf("%s %s\n", unavailable ? "Unavailable" : "Checked Out", target->name.c_str());
-  return kOk;
+  const Status written = status::write_check_out(env, unavailable ? status::kUnavailable : status::kOut, a);
+  return finish_status_change(*target, written, (unavailable ? "Unavailable " : "Checked Out ") + target->name);
 }
 
 const Registrar reg({"out",
@@ -94,8 +86,9 @@ const Registrar reg({"out",
                      "changed by someone else only with --code or with alter rights; a wrong or\n"
                      "missing code exits 1 without writing anything. \"--code -\" reads the code from\n"
                      "standard input instead, since a command line can be seen by other users of the\n"
-                     "machine. A record held elsewhere exits 1 and writes \"Record Access Error:\n"
-                     "USER.DB\" to the error log.",
+                     "machine. A record held elsewhere, or a write that fails (a full disk), exits 1\n"
+                     "without changing the person and writes \"Record Access Error: USER.DB\" to the\n"
+                     "error log. An activity entry that cannot be written exits 1 too, after the change.",
                      &run_out});
 
 }  // namespace

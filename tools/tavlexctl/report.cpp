@@ -23,9 +23,12 @@ int run_report(const std::string& datadir, Args& args) {
   if (!kind) return usage("report", "unknown kind '" + words[0] + "'");
   if (!file || file->empty()) return usage("report", "--file PATH is required");
   reports::FileReportRequest request{*kind, *file, reports::WidthSet::Default, by_status};
-  if (widths == "full") request.widths = reports::WidthSet::Full;
-  else if (widths == "fit") request.widths = reports::WidthSet::Fit;
-  else if (widths != "default") return usage("report", "--widths takes default, full or fit");
+  if (widths == "full")
+    request.widths = reports::WidthSet::Full;
+  else if (widths == "fit")
+    request.widths = reports::WidthSet::Fit;
+  else if (widths != "default")
+    return usage("report", "--widths takes default, full or fit");
   if (by_status && *kind != reports::Kind::Tvlx && *kind != reports::Kind::User)
     return usage("report", "--by-status applies to tvlx and user only");
 
@@ -38,11 +41,12 @@ int run_report(const std::string& datadir, Args& args) {
   reports::StoreReportLog log(env);
   const Status written = reports::report_to_file(env, request, log, boxes);
   env.db.close_all();
-  if (!written) return fail(written.error().message);
-  return kOk;
+  if (!written) return conclude(env.st, fail(written.error().message));
+  return conclude(env.st, kOk);
 }
 
-const Registrar reg({"report", "DATADIR report tvlx|acty|errs|user --file PATH [--widths default|full|fit] [--by-status]",
+const Registrar reg({"report",
+                     "DATADIR report tvlx|acty|errs|user --file PATH [--widths default|full|fit] [--by-status]",
                      "Writes a listing report to the text file PATH (replaced if it exists), exactly as\n"
                      "the file dialog of the print command would: headings from the installation name\n"
                      "and the report title, the date and page lines, page breaks every page, CR LF line\n"

@@ -8,6 +8,7 @@
 
 #include "admin_caller.h"
 #include "commands.h"
+#include "env.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
@@ -129,7 +130,7 @@ int run_setup(const std::string& datadir, Args& args) {
       if (date) v.date = date_name;
       if (clock) v.clock = *clock + " Hour";
     };
-    if (Status s = admin::ADMN_SYST(env, dialog); !s) return fail(s.error().message);
+    if (Status s = admin::ADMN_SYST(env, dialog); !s) return conclude(env.st, fail(s.error().message));
   }
   if (any_tvlx) {
     ScriptedTvlx dialog;
@@ -140,9 +141,9 @@ int run_setup(const std::string& datadir, Args& args) {
       if (absence) v.absence = absence_item;
       if (interval) v.interval = interval_item;
     };
-    if (Status s = admin::ADMN_TVLX(env, dialog); !s) return fail(s.error().message);
+    if (Status s = admin::ADMN_TVLX(env, dialog); !s) return conclude(env.st, fail(s.error().message));
   }
-  return kOk;
+  return conclude(env.st, kOk);
 }
 
 const Registrar reg({"setup",

@@ -1,11 +1,13 @@
 #include "status_target.h"
-#include "store/people.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "commands.h"
+#include "env.h"
 #include "status/absence.h"
-#include "store/dbf.h"
+#include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -29,8 +31,10 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   ProgramState& st = t.caller->st;
   store::Session& db = t.caller->db;
   db.select(1);
-  if (!store::open_people(t.caller->env)) {
-    fail("File Access Error: USER.DB");
+  const Status opened = store::open_people(t.caller->env);
+  tell_repairs(st);
+  if (!opened) {
+    fail("File Access Error: USER.DB: " + opened.error().message);
     return std::nullopt;
   }
   db.set_order(1);
@@ -72,16 +76,18 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   return t;
 }
 
-bool record_holds(const store::Session& db, const std::string& status, const std::string& comment,
-                  const util::Date& back) {
-  const store::FieldDef& comments = db.field_def(db.field_pos("COMMENTS"));
-  return util::trim(db.get_c("USERSTAT")) == status && db.get_d("DATEBACK") == back &&
-         db.get_c("COMMENTS") == store::encode_c(comments, comment);
-}
-
-std::string record_access_error(const store::Session& db) {
-  const Error& e = db.last_error();
-  return "Record Access Error: USER.DB" + (e.code == ErrorCode::Locked ? " (" + e.message + ")" : std::string());
+int finish_status_change(StatusTarget& target, const Status& s, const std::string& done) {
+  Env& env = target.caller->env;
+  if (!s) {
+    store::LOGERRS(env, "Record Access Error: USER.DB");
+    env.db.close_all();
+    const std::string why = s.error().message;
+    fail(s.error().code == ErrorCode::Locked ? why : target.name + ": " + why);
+    return conclude(env.st, kFailure);
+  }
+  env.db.close_all();
+  std::printf("%s\n", done.c_str());
+  return conclude(env.st, kOk);
 }
 
 }  // namespace tavlex::ctl

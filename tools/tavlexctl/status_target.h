@@ -23,17 +23,12 @@ struct StatusTarget {
 std::optional<StatusTarget> find_status_target(const std::string& datadir, const std::string& name,
                                                const std::optional<std::string>& code, int& exit_code);
 
-// Whether the person's record, after a check-in or check-out, holds the
-// status, comment and due-back date it was given. The status writes release
-// the record without saying whether it and its keys could be written (an
-// index or the table held by a stopped workstation past the lock wait); a
-// write that failed leaves the record as it was.
-bool record_holds(const store::Session& db, const std::string& status, const std::string& comment,
-                  const util::Date& back);
-
-// The failure line of a status write: "Record Access Error: USER.DB", with the
-// reason when another workstation held a file past the lock wait.
-std::string record_access_error(const store::Session& db);
+// The end of "out" and "in" once the change `s` was tried: on success prints
+// `done` ("Checked Out NAME") and exits 0; a lock another workstation held, or
+// a write that failed, goes to the error log as "Record Access Error: USER.DB"
+// and exits 1 with the reason (the file and, for a full disk, "disk full").
+// Closes every table.
+int finish_status_change(StatusTarget& target, const Status& s, const std::string& done);
 
 // "NAME" from the positional words (a name may be given in several words).
 std::string name_from_words(const std::vector<std::string>& words);

@@ -1,31 +1,45 @@
-// tavlexctl DATADIR users: the list of people as the user management dialog
-// shows it.
+// tavlexctl DATADIR users [add|change|delete NAME ...]: the list of people as
+// the user management dialog shows it, and its add, change and delete buttons.
 #include "admin/users.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "admin/people.h"
+#include "admin_caller.h"
 #include "commands.h"
-#include "identity/caller.h"
+#include "env.h"
+#include "status_target.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
 namespace {
 
-int run_users(const std::string& datadir, Args& args) {
-  if (!args.positional().empty()) return usage("users", "takes no words");
-  if (!args.finish("users")) return usage("users", "");
-  auto caller = identity::Caller::identify(datadir);
-  if (!caller) return fail(caller.error().message);
-  Env& env = (*caller)->env;
-  if (Status s = admin::caller_may_administer(env, (*caller)->name); !s) return fail(s.error().message);
-  env.st.MUSERADMN = true;
+// The user dialog, answering with the values the options gave.
+class ScriptedUserPorts final : public admin::UserPorts {
+ public:
+  std::function<void(admin::UserValues&)> edit;
+  void user_list(admin::UserAdmin&) override {}
+  std::optional<admin::UserValues> user_edit(const admin::UserValues& values, bool) override {
+    admin::UserValues v = values;
+    edit(v);
+    return v;
+  }
+  void print_users() override {}
+  void help(const std::string&) override {}
+};
 
-  if (Status s = store::open_people(env); !s) return fail(s.error().message);
-  const std::vector<admin::UserRow> rows = admin::user_rows(env);
-  env.db.close_all();
+// The command line is the confirmation; what a stop box would say comes back
+// as the procedure's error and is printed once, by the verb.
+class ConfirmedBoxes final : public util::MessageBoxes {
+ public:
+  void stop(const std::string&, const std::string&) override {}
+  bool yes_no(const std::string&, const std::string&) override { return true; }
+  void info(const std::string&, const std::string&) override {}
+};
 
+void print_rows(const std::vector<admin::UserRow>& rows) {
   std::size_t width = 9;  // "User Name"
   for (const admin::UserRow& r : rows) width = std::max(width, util::rtrim(r.name).size());
   const int w = static_cast<int>(width);
@@ -34,14 +48,92 @@ int run_users(const std::string& datadir, Args& args) {
   for (const admin::UserRow& r : rows)
     std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, util::rtrim(r.name).c_str(), r.admin.c_str(), r.alta.c_str(),
                 r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
-  return kOk;
 }
 
-const Registrar reg({"users", "DATADIR users",
-                     "Prints the people of USER.DB in name order with the columns of the user\n"
-                     "management dialog: User Name, Admin, Alt-for-All, LastDate, LastTime and Total\n"
-                     "(number of sign-ons). Needs the caller's administrator rights, except on a\n"
-                     "board that has no person yet.",
+// "on"/"off" into `out`; false for anything else.
+bool switch_value(const std::optional<std::string>& text, std::optional<bool>& out) {
+  if (!text) return true;
+  const std::string v = util::upper(*text);
+  if (v != "ON" && v != "OFF") return false;
+  out = v == "ON";
+  return true;
+}
+
+int run_users(const std::string& datadir, Args& args) {
+  const std::optional<std::string> new_name = args.option("name"), code = args.option("code");
+  const std::optional<std::string> admin_text = args.option("admin"), alter_text = args.option("alter");
+  std::vector<std::string> words = args.positional();
+  if (!args.finish("users")) return usage("users", "");
+  const std::string action = words.empty() ? "" : words.front();
+  if (!words.empty()) words.erase(words.begin());
+  const std::string name = name_from_words(words);
+  std::optional<bool> admin, alter;
+  if (!switch_value(admin_text, admin) || !switch_value(alter_text, alter))
+    return usage("users", "--admin and --alter take on or off");
+  const bool options = new_name || code || admin || alter;
+  if (action.empty()) {
+    if (options) return usage("users", "options belong to add or change");
+  } else if (action != "add" && action != "change" && action != "delete") {
+    return usage("users", "unknown action '" + action + "': add, change or delete");
+  } else if (name.empty()) {
+    return usage("users", "name the person");
+  } else if ((action == "delete" && options) || (action == "add" && new_name)) {
+    return usage("users", action == "add" ? "add takes the name itself, not --name" : "delete takes no options");
+  }
+
+  auto caller = people_admin(datadir);
+  if (!caller) return kFailure;
+  Env& env = caller->env;
+
+  const Status opened = store::open_people(env);
+  tell_repairs(env.st);
+  if (!opened) return fail(opened.error().message);
+  if (action.empty()) {
+    const std::vector<admin::UserRow> rows = admin::user_rows(env);
+    env.db.close_all();
+    print_rows(rows);
+    return kOk;
+  }
+
+  if (action != "add" && !env.db.seek(store::person_key(name))) {
+    env.db.close_all();
+    return fail("no person named '" + name + "'");
+  }
+  ScriptedUserPorts ports;
+  ports.edit = [&](admin::UserValues& v) {
+    if (action == "add") v.name = name;
+    if (new_name) v.name = *new_name;
+    if (code) v.code = *code;
+    if (admin) v.admin = *admin;
+    if (alter) v.alta = *alter;
+  };
+  ConfirmedBoxes boxes;
+  admin::UserAdmin users(env, boxes, ports);
+  const Status s = action == "delete" ? users.USER_DELE() : users.USER_EDIT(action == "add");
+  env.db.close_all();
+  if (!s) return conclude(env.st, fail(s.error().message));
+  const std::string shown = util::upper(util::trim(action == "change" && new_name ? *new_name : name));
+  std::printf("%s %s\n",
+              action == "add"      ? "Added User"
+              : action == "change" ? "Edited User"
+                                   : "Deleted User",
+              shown.c_str());
+  return conclude(env.st, kOk);
+}
+
+const Registrar reg({"users",
+                     "DATADIR users [add NAME [--code CODE] [--admin on|off] [--alter on|off]\n"
+                     "        | change NAME [--name NEW] [--code CODE] [--admin on|off] [--alter on|off]\n"
+                     "        | delete NAME]",
+                     "Without an action, prints the people of USER.DB in name order with the columns\n"
+                     "of the user management dialog: User Name, Admin, Alt-for-All, LastDate,\n"
+                     "LastTime and Total (number of sign-ons). \"add\", \"change\" and \"delete\" do\n"
+                     "what the dialog's buttons do: add a person (rights as the installation\n"
+                     "proposes them unless given), change a person's name, code or rights, delete a\n"
+                     "person; each logs \"Added User\", \"Edited User\" or \"Deleted User\" and prints\n"
+                     "the same. A name already taken, a record held elsewhere or a write that fails\n"
+                     "(a full disk) exits 1 with the reason and logs nothing as done. Needs the\n"
+                     "caller's administrator rights, except on a board that has no person yet.",
                      &run_users});
 
 }  // namespace

@@ -13,9 +13,23 @@ namespace tavlex::admin::gui {
 
 namespace {
 
-// A refusal is said plainly; every other outcome is silent, as the dialogs are.
+// A refusal is said plainly, and so is a write that failed (a full disk);
+// every other outcome (a table or record held elsewhere, which goes to the
+// error log) is silent, as the dialogs are.
 void report(const Status& s, util::MessageBoxes& boxes) {
-  if (!s && s.error().code == ErrorCode::Denied) boxes.stop(s.error().message);
+  if (s) return;
+  switch (s.error().code) {
+    case ErrorCode::Denied:
+      boxes.stop(s.error().message);
+      break;
+    case ErrorCode::InUse:
+    case ErrorCode::Locked:
+    case ErrorCode::Cancelled:
+      break;
+    default:
+      boxes.stop("The change could not be saved.\n\n" + s.error().message);
+      break;
+  }
 }
 
 }  // namespace

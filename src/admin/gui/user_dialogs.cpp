@@ -102,14 +102,14 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { choose_row(); });
     connect(view, &QTableView::doubleClicked, this, [this] {
       choose_row();
-      admin_.USER_EDIT(false);
+      (void)admin_.USER_EDIT(false);
       refresh();
     });
   }
-  auto act = [this](void (UserAdmin::*f)(bool), bool arg) {
+  auto act = [this](Status (UserAdmin::*f)(bool), bool arg) {
     return [this, f, arg] {
       choose_row();
-      (admin_.*f)(arg);
+      (void)(admin_.*f)(arg);
       refresh();
     };
   };
@@ -117,7 +117,7 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
   on_click(this, 902, act(&UserAdmin::USER_EDIT, false));
   on_click(this, 903, [this] {
     choose_row();
-    admin_.USER_DELE();
+    (void)admin_.USER_DELE();
     refresh();
   });
   on_click(this, 904, [this] {

@@ -5,6 +5,7 @@
 #include "shell/gui/board.h"
 #include "shell/gui/help_window.h"
 #include "status/gui/status_dialogs.h"
+#include "util/gui/message_boxes.h"
 
 namespace tavlex::status::gui {
 
@@ -14,8 +15,10 @@ namespace {
 struct Commands {
   Commands(Env& env, shell::ListingScreen& listing, QWidget* window)
       : dialogs(window, [window](const QString& keyword) { tavlex::gui::open_help(keyword, window); }),
-        cmd(env, listing, dialogs) {}
+        boxes(window),
+        cmd(env, listing, dialogs, boxes) {}
   QtStatusDialogs dialogs;
+  tavlex::gui::QtMessageBoxes boxes;
   CheckInOut cmd;
 };
 
