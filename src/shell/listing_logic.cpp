@@ -17,17 +17,30 @@ namespace {
 constexpr const char* kRecordAccessError = "Record Access Error: USER.DB";
 
 bool absent(const std::string& status) { return status == "O" || status == "U"; }
+bool known_status(const std::string& status) { return status == "I" || absent(status); }
 
 // The four absence fields back to "none".
-void clear_absence(store::Session& db) {
-  (void)db.put_d("DATELEFT", util::Date{});
-  (void)db.put_n("TIMELEFT", 0);
-  (void)db.put_d("DATEBACK", util::Date{});
-  (void)db.put_n("TIMEBACK", 0);
+Status clear_absence(store::Session& db) {
+  Status s = db.put_d("DATELEFT", util::Date{});
+  if (s) s = db.put_n("TIMELEFT", 0);
+  if (s) s = db.put_d("DATEBACK", util::Date{});
+  if (s) s = db.put_n("TIMEBACK", 0);
+  return s;
 }
 
-void flush_if_buffered(Env& env) {
-  if (env.st.MSYSTBUFF) (void)env.db.commit();
+// Writes the locked record's change (to the disk too when MSYSTBUFF, or when
+// `sync`) and releases the lock; the result says whether it is there.
+Status write_change(Env& env, Status assigned, bool sync) {
+  Status s = std::move(assigned);
+  if (s) s = sync ? env.db.commit() : env.db.flush();
+  env.db.unlock();
+  return s;
+}
+
+// An absence without its dates and times.
+bool incomplete(const store::Session& db) {
+  return db.get_d("DATELEFT").empty() || db.get_n("TIMELEFT") == 0 || db.get_d("DATEBACK").empty() ||
+         db.get_n("TIMEBACK") == 0;
 }
 
 }  // namespace
@@ -121,6 +134,7 @@ void ListingLogic::INOUTUPD() {
   if (!screen_.main_window_active()) return;
 
   WalkGuard::Walk walking(guard_);
+  write_failure_told_ = false;
   screen_.run_timer(false);
   st.shell.CSEEK.clear();
   screen_.redraw_seek();
@@ -159,40 +173,46 @@ void ListingLogic::INOUTUPD() {
     }
     db.select(kListingArea);
 
+    // Each condition is tested again on the record as read under its lock:
+    // another workstation may have changed it since the walk read it (checked
+    // the person out anew, say), and then nothing is done.
     std::string status = db.get_c("USERSTAT");
-    if (util::trim(status).empty() && store::REC_LOCK(env_)) {
-      (void)db.put_c("USERSTAT", "I");
-      clear_absence(db);
-      db.unlock();
-      status = "I";
-    }
-    if (absent(status) && (db.get_d("DATELEFT").empty() || db.get_n("TIMELEFT") == 0 || db.get_d("DATEBACK").empty() ||
-                           db.get_n("TIMEBACK") == 0)) {
-      if (store::REC_LOCK(env_)) {
-        (void)db.put_c("USERSTAT", "I");
-        clear_absence(db);
-        flush_if_buffered(env_);
+    if (!known_status(status) && store::REC_LOCK(env_)) {
+      // A blank status, or one that is none of "I", "O", "U", becomes "I".
+      if (!known_status(db.get_c("USERSTAT"))) {
+        Status s = db.put_c("USERSTAT", "I");
+        if (s) s = clear_absence(db);
+        if (!note(write_change(env_, std::move(s), false))) continue;
+      } else {
         db.unlock();
-        status = "I";
       }
+      status = db.get_c("USERSTAT");
     }
-    if (st.MSYSTAUTO && absent(status)) {
-      const util::Date today = env_.clock.today();
-      const util::Date back = db.get_d("DATEBACK");
-      const bool due = back < today || (back == today && db.get_n("TIMEBACK") <= current_slot(env_));
-      if (due) {
-        if (store::REC_LOCK(env_)) {
+    if (absent(status) && incomplete(db) && store::REC_LOCK(env_)) {
+      if (absent(db.get_c("USERSTAT")) && incomplete(db)) {
+        Status s = db.put_c("USERSTAT", "I");
+        if (s) s = clear_absence(db);
+        if (!note(write_change(env_, std::move(s), st.MSYSTBUFF))) continue;
+      } else {
+        db.unlock();
+      }
+      status = db.get_c("USERSTAT");
+    }
+    if (st.MSYSTAUTO && absent(status) && due(db)) {
+      if (store::REC_LOCK(env_)) {
+        if (absent(db.get_c("USERSTAT")) && due(db)) {
           const std::string name = util::rtrim(db.get_c("USERNAME"));
-          clear_absence(db);
-          (void)db.put_c("COMMENTS", std::string(40, ' '));
-          (void)db.put_c("CONTACTS", std::string(40, ' '));
-          (void)db.put_c("USERSTAT", "I");
-          flush_if_buffered(env_);
-          db.unlock();
-          store::LOGACTY(env_, "Auto Checked In " + name);
+          Status s = clear_absence(db);
+          if (s) s = db.put_c("COMMENTS", std::string(40, ' '));
+          if (s) s = db.put_c("CONTACTS", std::string(40, ' '));
+          if (s) s = db.put_c("USERSTAT", "I");
+          // Logged only once it is written: a failed write is never logged as done.
+          if (note(write_change(env_, std::move(s), st.MSYSTBUFF))) store::LOGACTY(env_, "Auto Checked In " + name);
         } else {
-          store::LOGERRS(env_, kRecordAccessError);
+          db.unlock();
         }
+      } else {
+        store::LOGERRS(env_, kRecordAccessError);
       }
     }
   }
@@ -213,6 +233,22 @@ void ListingLogic::INOUTUPD() {
   screen_.restabilise();
   screen_.focus();
   screen_.run_timer(true);
+}
+
+bool ListingLogic::due(const store::Session& db) {
+  const util::Date today = env_.clock.today();
+  const util::Date back = db.get_d("DATEBACK");
+  return back < today || (back == today && db.get_n("TIMEBACK") <= current_slot(env_));
+}
+
+bool ListingLogic::note(const Status& written) {
+  if (written) return true;
+  // The record is as it was; the person at this board is told, once a walk.
+  store::LOGERRS(env_, kRecordAccessError);
+  env_.db.select(kListingArea);
+  if (!write_failure_told_) screen_.tell(std::string(kRecordAccessError) + ": " + written.error().message);
+  write_failure_told_ = true;
+  return false;
 }
 
 void ListingLogic::repair_orders_if_needed() {

@@ -88,6 +88,11 @@ class ListingLogic {
   // to where it was when the seek ended past the last name.
   void seek_name(const std::string& name);
   void write_preferences();
+  // The absent person of the current record is due back (the due-back slot
+  // reached today, or an earlier day).
+  bool due(const store::Session& db);
+  // True when a change was written; else logs and tells why (once a walk).
+  bool note(const Status& written);
   // Puts DUSER's orders right when reads of the person table met index
   // trouble, and tells the person and the error log what was done. Tried
   // again at the next update when another workstation is changing the table.
@@ -96,6 +101,7 @@ class ListingLogic {
   Env& env_;
   ListingScreen& screen_;
   WalkGuard guard_;
+  bool write_failure_told_ = false;
   ListingRows rows_;
   std::optional<FontSpec> font_;
 };

@@ -1,5 +1,6 @@
 // The full update: repairs, automatic check-in against the current slot, the
 // meter, the active-window rule, the minute cadence and the walk guard.
+#include <cerrno>
 #include <functional>
 
 #include "listing_fixture.h"
@@ -55,12 +56,13 @@ TEST(ListingAutoCheckIn, DueFromTheSlotOfTheDueTimeOn) {
 
 TEST_F(ListingUpdate, RepairsIncompleteRecordsWithoutLogging) {
   add({{"BLANK", ""},
+       {"ODD", "X", kToday, 100, kToday.add_days(3), 200, "Stray"},
        {"NODATE", "O", kToday, 100, {}, 200, "Gone"},
        {"NOSLOT", "U", kToday, 0, kToday.add_days(3), 200},
        {"AWAY", "O", kToday, 100, kToday.add_days(3), 200, "Holiday"}});
   open();
   logic.INOUTUPD();
-  for (const char* name : {"BLANK", "NODATE", "NOSLOT"}) {
+  for (const char* name : {"BLANK", "ODD", "NODATE", "NOSLOT"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(field(name, "USERSTAT"), "I");
     EXPECT_EQ(field(name, "DATELEFT"), std::string(8, ' '));
@@ -70,6 +72,46 @@ TEST_F(ListingUpdate, RepairsIncompleteRecordsWithoutLogging) {
   EXPECT_EQ(field("AWAY", "USERSTAT"), "O");
   EXPECT_TRUE(activity().empty());
   EXPECT_TRUE(errors().empty());
+}
+
+// A change the update cannot write is neither logged as done nor kept quiet:
+// the record stays as it was, the error log and the message bar say why.
+TEST_F(ListingUpdate, AnAutomaticCheckInThatCannotBeWrittenIsNotLogged) {
+  b.clock.set(kToday, 10, 0);
+  add({{"SMITH", "O", kYesterday, 100, kYesterday, 200, "Dentist"}});
+  open();
+  store::set_fault(store::FaultPlan{store::FaultOp::Write, 1, ENOSPC});
+  logic.INOUTUPD();
+  store::set_fault(std::nullopt);
+  EXPECT_EQ(field("SMITH", "USERSTAT"), "O");
+  EXPECT_EQ(field("SMITH", "COMMENTS"), "Dentist");
+  EXPECT_TRUE(activity().empty());
+  EXPECT_EQ(errors(), std::vector<std::string>{"Record Access Error: USER.DB"});
+  ASSERT_EQ(screen.told.size(), 1u);
+  EXPECT_NE(screen.told[0].find("disk full"), std::string::npos) << screen.told[0];
+}
+
+// The update reads ahead of the record it stands on; a person checked out
+// anew meanwhile by another workstation (due later now) is left alone.
+TEST_F(ListingUpdate, ConditionsAreTestedAgainUnderTheLock) {
+  b.clock.set(kToday, 10, 0);
+  add({{"ADAMS", "O", kYesterday, 100, kYesterday, 200}, {"BAKER", "O", kYesterday, 100, kYesterday, 200}});
+  open();
+  int calls = 0;
+  b.pump.hook = [&] {
+    if (calls++ != 0) return;
+    store::Session other;
+    ASSERT_TRUE(other.use(b.path(store::kUserFile), "OTHER", store::OpenMode::Shared));
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN1File)).ok());
+    ASSERT_TRUE(other.seek("BAKER") && other.rlock());
+    ASSERT_TRUE(other.put_d("DATEBACK", kToday.add_days(2)).ok());
+    other.unlock();
+  };
+  logic.INOUTUPD();
+  b.pump.hook = nullptr;
+  EXPECT_EQ(field("ADAMS", "USERSTAT"), "I");
+  EXPECT_EQ(field("BAKER", "USERSTAT"), "O");
+  EXPECT_EQ(activity(), std::vector<std::string>{"Auto Checked In ADAMS"});
 }
 
 TEST_F(ListingUpdate, WalksWithTheMeterAndPutsEverythingBack) {
