@@ -7,10 +7,11 @@
 // (in all and by kind), the time their round trips take at 0.3 ms per call,
 // the local CPU time, and the two together.
 //
-// The counts are those of a local file system. On NFS or SMB the engine also
-// takes the header lock around reads that it makes without a lock locally
-// (the change token's table read, walk blocks, index reads): a lock and an
-// unlock more per such read.
+// The counts are those of a local file system, and of SMB, whose client
+// shows other workstations' writes at once. On NFS, which serves cached data,
+// the engine also takes the lock around reads that it makes without one here
+// (the change token's table read, index reads): a lock and an unlock more
+// per such read, so a live check with nothing changed costs 4 calls there.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
