@@ -59,7 +59,7 @@ Result<Took> take_all(Env& env) {
   return Took::All;
 }
 
-Status copy_file(const std::string& from, const std::string& to) {
+Status copy_file(const std::string& from, const std::string& to, std::uint64_t& bytes) {
   auto in = File::open(from);
   if (!in) return in.error();
   auto out = File::create(to);
@@ -72,13 +72,14 @@ Status copy_file(const std::string& from, const std::string& to) {
     if (*n == 0) break;
     if (Status s = out->write_at(offset, buf.data(), *n); !s) return s;
     offset += *n;
+    bytes += *n;
   }
   return out->sync();
 }
 
 // Copies the eight files into `scratch` under the four file locks, then lets
 // go and checks the copy.
-Status fill(Env& env, const std::string& scratch, std::int64_t wait_ms) {
+Status fill(Env& env, const std::string& scratch, std::int64_t wait_ms, BackupMade& made) {
   const LockWait wait{&env.clock, wait_ms};
   std::int64_t waited = 0, step = 1;
   for (;;) {
@@ -94,14 +95,16 @@ Status fill(Env& env, const std::string& scratch, std::int64_t wait_ms) {
                         "the tables in " + env.st.MDATAPATH + " stayed locked by another workstation");
     }
   }
+  const std::int64_t locked = env.clock.monotonic_ms();
   Status copied;
   for (const TableDef& t : board_tables()) {
-    copied = copy_file(env.st.data_file(t.file), scratch + "/" + t.file);
+    copied = copy_file(env.st.data_file(t.file), scratch + "/" + t.file, made.bytes);
     for (const IndexDef& ix : t.indexes)
-      if (copied) copied = copy_file(env.st.data_file(ix.file), scratch + "/" + ix.file);
+      if (copied) copied = copy_file(env.st.data_file(ix.file), scratch + "/" + ix.file, made.bytes);
     if (!copied) break;
   }
   env.db.close_all();
+  made.locked_ms = env.clock.monotonic_ms() - locked;
   if (!copied) return copied;
 
   std::string problems;
@@ -136,7 +139,7 @@ void match_directory(const std::string& dir, const std::string& like) {
 
 }  // namespace
 
-Result<std::string> backup_data(Env& env, const std::string& dest, std::int64_t wait_ms) {
+Result<BackupMade> backup_data(Env& env, const std::string& dest, std::int64_t wait_ms) {
   const ProgramState& st = env.st;
   if (upgrade_pending(st) || file_exists(st.data_file(kSaveFile)))
     return make_error(ErrorCode::Invalid, "an interrupted upgrade is pending in " + st.MDATAPATH + ": finish it first");
@@ -153,7 +156,8 @@ Result<std::string> backup_data(Env& env, const std::string& dest, std::int64_t 
   std::string scratch = dest + "/" + kBackupScratchStem + ".XXXXXX";
   if (!::mkdtemp(scratch.data())) return os_error("cannot make a directory in", dest);
 
-  Status filled = fill(env, scratch, wait_ms);
+  BackupMade made;
+  Status filled = fill(env, scratch, wait_ms, made);
   if (filled) match_directory(scratch, st.MDATAPATH);
   for (int k = 1; filled && k < 1000; ++k) {
     const std::string target = dest + "/" + began + (k == 1 ? "" : "-" + std::to_string(k));
@@ -163,7 +167,8 @@ Result<std::string> backup_data(Env& env, const std::string& dest, std::int64_t 
       break;
     }
     if (Status s = sync_directory(dest); !s) return s.error();
-    return target;
+    made.dir = target;
+    return made;
   }
   fs::remove_all(scratch, ec);
   if (filled) return make_error(ErrorCode::Io, "no free name for the backup in " + dest);

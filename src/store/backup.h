@@ -22,11 +22,17 @@ namespace tavlex::store {
 
 inline constexpr const char* kBackupScratchStem = ".tavlex-backup";
 
+struct BackupMade {
+  std::string dir;             // the new backup directory
+  std::uint64_t bytes = 0;     // copied
+  std::int64_t locked_ms = 0;  // how long the four file locks were held
+};
+
 // Backs up the data directory env.st.MDATAPATH into a new directory in `dest`
-// (made when missing) and returns its path. The four file locks are taken
+// (made when missing). The four file locks are taken
 // together or not at all: when one is held elsewhere, the others are let go
 // and the attempt is repeated after a pause until `wait_ms` has passed
 // (Locked). Works in env.db, whose tables it closes.
-Result<std::string> backup_data(Env& env, const std::string& dest, std::int64_t wait_ms);
+Result<BackupMade> backup_data(Env& env, const std::string& dest, std::int64_t wait_ms);
 
 }  // namespace tavlex::store

@@ -38,16 +38,21 @@ struct Backup : ::testing::Test {
 TEST_F(Backup, CopiesTheEightFilesIntoANewlyNamedDirectory) {
   auto made = backup_data(board.env, dest, 1000);
   ASSERT_TRUE(made.ok()) << made.error().message;
-  EXPECT_EQ(*made, dest + "/tavlex-20260304-050607");
-  for (const char* f : kFiles) EXPECT_EQ(test::read_file(*made + "/" + f), test::read_file(board.path(f))) << f;
-  EXPECT_EQ(std::distance(fs::directory_iterator(*made), fs::directory_iterator()), 8);
-  EXPECT_EQ(test::file_mode(*made) & 0777, test::file_mode(board.dir.str()) & 0777);
+  EXPECT_EQ(made->dir, dest + "/tavlex-20260304-050607");
+  std::uint64_t bytes = 0;
+  for (const char* f : kFiles) {
+    EXPECT_EQ(test::read_file(made->dir + "/" + f), test::read_file(board.path(f))) << f;
+    bytes += fs::file_size(board.path(f));
+  }
+  EXPECT_EQ(made->bytes, bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(made->dir), fs::directory_iterator()), 8);
+  EXPECT_EQ(test::file_mode(made->dir) & 0777, test::file_mode(board.dir.str()) & 0777);
   EXPECT_FALSE(board.db.used()) << "the tables are closed again";
 
   // A second backup in the same second gets the next free name.
   auto again = backup_data(board.env, dest, 1000);
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(*again, dest + "/tavlex-20260304-050607-2");
+  EXPECT_EQ(again->dir, dest + "/tavlex-20260304-050607-2");
   EXPECT_EQ(entries(), (std::vector<std::string>{"tavlex-20260304-050607", "tavlex-20260304-050607-2"}));
 }
 

@@ -28,7 +28,7 @@ int run_backup(const std::string& datadir, Args& args) {
   CtlEnv ctl(datadir);
   auto made = store::backup_data(ctl.env, words[0], static_cast<std::int64_t>(seconds) * 1000);
   if (!made) return fail(made.error().message);
-  std::printf("%s\n", made->c_str());
+  std::printf("%s\n", made->dir.c_str());
   return kOk;
 }
 
