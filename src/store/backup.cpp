@@ -59,13 +59,15 @@ Result<Took> take_all(Env& env) {
   return Took::All;
 }
 
-Status copy_file(const std::string& from, const std::string& to, std::uint64_t& bytes) {
+// Copies a file into a new one through `buf`; the copy is left open (and not
+// yet flushed to the disk) in `out_file`.
+Status copy_file(const std::string& from, const std::string& to, std::string& buf, std::uint64_t& bytes,
+                 File& out_file) {
   auto in = File::open(from);
   if (!in) return in.error();
   auto out = File::create(to);
   if (!out) return out.error();
   out->match_mode(&*in);
-  std::string buf(std::size_t{1} << 20, '\0');
   for (std::uint64_t offset = 0;;) {
     auto n = in->read_some_at(offset, buf.data(), buf.size());
     if (!n) return n.error();
@@ -74,12 +76,15 @@ Status copy_file(const std::string& from, const std::string& to, std::uint64_t& 
     offset += *n;
     bytes += *n;
   }
-  return out->sync();
+  out_file = std::move(*out);
+  return {};
 }
 
 // Copies the eight files into `scratch` under the four file locks, then lets
-// go and checks the copy.
+// go, flushes the copy to the disk and checks it. Nothing but the copying
+// itself happens while the locks are held.
 Status fill(Env& env, const std::string& scratch, std::int64_t wait_ms, BackupMade& made) {
+  std::string buf(std::size_t{1} << 20, '\0');
   const LockWait wait{&env.clock, wait_ms};
   std::int64_t waited = 0, step = 1;
   for (;;) {
@@ -96,15 +101,21 @@ Status fill(Env& env, const std::string& scratch, std::int64_t wait_ms, BackupMa
     }
   }
   const std::int64_t locked = env.clock.monotonic_ms();
+  std::vector<File> copies;
   Status copied;
   for (const TableDef& t : board_tables()) {
-    copied = copy_file(env.st.data_file(t.file), scratch + "/" + t.file, made.bytes);
-    for (const IndexDef& ix : t.indexes)
-      if (copied) copied = copy_file(env.st.data_file(ix.file), scratch + "/" + ix.file, made.bytes);
-    if (!copied) break;
+    std::vector<const char*> names = {t.file};
+    for (const IndexDef& ix : t.indexes) names.push_back(ix.file);
+    for (const char* name : names) {
+      if (copied)
+        copied = copy_file(env.st.data_file(name), scratch + "/" + name, buf, made.bytes, copies.emplace_back());
+    }
   }
   env.db.close_all();
   made.locked_ms = env.clock.monotonic_ms() - locked;
+  for (File& f : copies)
+    if (copied && f.is_open()) copied = f.sync();
+  copies.clear();
   if (!copied) return copied;
 
   std::string problems;
