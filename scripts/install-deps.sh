@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   poppler-utils python3-dbf python3-dbfread libdbd-xbase-perl
+  dpkg-dev file desktop-file-utils appstream lintian man-db
 )
 
 missing=()

@@ -70,6 +70,14 @@ Result<ProfileFile> ProfileFile::load(const std::string& path) {
   return f;
 }
 
+Result<ProfileFile> ProfileFile::load_or_empty(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return load(path);
+  ProfileFile f;
+  f.path_ = path;
+  return f;
+}
+
 ProfileFile::Found ProfileFile::find(const std::string& section, const std::string& key) const {
   Found f;
   bool inside = false;

@@ -12,11 +12,16 @@
 
 namespace tavlex::identity {
 
+// The section of "KESTRIN.INI" that holds the board's keys.
+inline constexpr const char* kIniSection = "TAVLEX";
+
 class ProfileFile {
 public:
   // Reads the file; a missing file is an error (NotFound), as is one that
   // cannot be read (Io).
   static Result<ProfileFile> load(const std::string& path);
+  // The same, but a missing file reads as an empty one, made by save().
+  static Result<ProfileFile> load_or_empty(const std::string& path);
 
   // The value of `key` in `section`; empty when either is missing.
   std::string get(const std::string& section, const std::string& key) const;

@@ -14,7 +14,7 @@ namespace {
 
 using store::Session;
 
-constexpr const char* kSection = "TAVLEX";
+constexpr const char* kSection = kIniSection;
 constexpr const char* kInvalidLogin = "Invalid login!";
 constexpr const char* kUserAccess = "File Access Error: USER.DB";
 constexpr const char* kClosed = "Tavlex is a closed system!";

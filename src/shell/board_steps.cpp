@@ -17,6 +17,14 @@ void INOUTINI(Env& env) {
   env.db.close_all();
 }
 
+Status BoardSteps::find_data_dir() {
+  if (!first_run_) return make_error(ErrorCode::NotFound, "no data directory");
+  auto dir = identity::find_data_dir(first_run_->places, first_run_->ask, boxes_);
+  if (!dir) return dir.error();
+  env_.st.MDATAPATH = *dir;
+  return {};
+}
+
 void BoardSteps::N_READY() { (void)netware::N_READY(net_); }
 
 void BoardSteps::prepare_engine() { env_.db.set_deleted(true); }

@@ -4,6 +4,7 @@
 // StoreSteps.
 #pragma once
 
+#include "identity/data_dir.h"
 #include "identity/user.h"
 #include "netware/shell.h"
 #include "shell/startup.h"
@@ -12,11 +13,21 @@
 
 namespace tavlex::shell {
 
+// Where a board started without a data directory looks for one, and the
+// first-run dialog that asks when none is configured.
+struct FirstRun {
+  identity::DataDirPlaces places;
+  identity::FirstRunPort& ask;
+};
+
 class BoardSteps final : public StartupSteps {
 public:
-  BoardSteps(Env& env, netware::Shell& net, identity::Sources& sources, util::MessageBoxes& boxes)
-      : env_(env), net_(net), sources_(sources), boxes_(boxes) {}
+  // Without `first_run` a board must be given its data directory.
+  BoardSteps(Env& env, netware::Shell& net, identity::Sources& sources, util::MessageBoxes& boxes,
+             const FirstRun* first_run = nullptr)
+      : env_(env), net_(net), sources_(sources), boxes_(boxes), first_run_(first_run) {}
 
+  Status find_data_dir() override;
   void N_READY() override;
   void prepare_engine() override;
   Status DBF_CHEK() override { return {}; }
@@ -34,6 +45,7 @@ private:
   netware::Shell& net_;
   identity::Sources& sources_;
   util::MessageBoxes& boxes_;
+  const FirstRun* first_run_;
   bool signed_on_ = false;
 };
 

@@ -13,12 +13,12 @@ void set_paths(ProgramState& st, const std::string& program_file, const std::vec
     st.MMAINPATH = cut == 0 ? "/" : program.substr(0, cut);
   }
   st.MDATAPATH = args.empty() ? std::string() : util::trim(args.front());
-  if (st.MDATAPATH.empty()) st.MDATAPATH = st.MMAINPATH;
 }
 
 Ending MAIN(ProgramState& st, const std::string& program_file, const std::vector<std::string>& args,
             StartupSteps& steps, MainFrame& frame, StatusIcon& icon) {
   set_paths(st, program_file, args);
+  if (st.MDATAPATH.empty() && !steps.find_data_dir()) return Ending::StartupEnded;
   steps.N_READY();
   steps.prepare_engine();
   // The resources and the help pages are compiled into the program; the

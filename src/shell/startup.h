@@ -21,6 +21,9 @@ namespace tavlex::shell {
 class StartupSteps {
 public:
   virtual ~StartupSteps() = default;
+  // No data directory on the command line: the configured one, or the one the
+  // person chooses at the first run, into MDATAPATH.
+  virtual Status find_data_dir() = 0;
   virtual void N_READY() = 0;         // arm the network layer
   virtual void prepare_engine() = 0;  // hide deleted records, open shared unless asked otherwise
   virtual Status DBF_CHEK() = 0;      // the four tables exist, or the program ends
@@ -48,7 +51,9 @@ public:
 
 // The program and data directories. The program directory is the directory of
 // the running program file; the data directory is the first argument, blanks
-// trimmed, or the program directory when there is none. Paths keep their case.
+// trimmed; empty when there is none (start-up then asks find_data_dir: an
+// installed program's own directory is no place for the tables). Paths keep
+// their case.
 void set_paths(ProgramState& st, const std::string& program_file, const std::vector<std::string>& args);
 
 enum class Ending { Normal, StartupEnded };

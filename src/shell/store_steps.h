@@ -28,6 +28,7 @@ class StoreSteps final : public StartupSteps {
   Status NTX_CHEK() override;
   Status VER_CHEK() override;
 
+  Status find_data_dir() override { return rest_.find_data_dir(); }
   void N_READY() override { rest_.N_READY(); }
   void prepare_engine() override { rest_.prepare_engine(); }
   Status SYS_CHEK() override { return rest_.SYS_CHEK(); }

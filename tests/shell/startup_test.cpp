@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/about.h"
+#include "util/version.h"
+
 #include <string>
 #include <vector>
 
@@ -24,6 +27,11 @@ struct FakeSteps : StartupSteps {
       return make_error(ErrorCode::Cancelled, name);
     }
     return {};
+  }
+  Status find_data_dir() override {
+    Status s = step("find_data_dir");
+    if (s) st.MDATAPATH = "/srv/configured";
+    return s;
   }
   void N_READY() override { calls.push_back("N_READY"); }
   void prepare_engine() override { calls.push_back("prepare_engine"); }
@@ -65,15 +73,24 @@ struct Startup : ::testing::Test {
 };
 
 TEST_F(Startup, RunsTheChainInOrderThenTheWindowThenTheClosingStep) {
-  EXPECT_EQ(start(), Ending::Normal);
+  EXPECT_EQ(start({"/srv/inout"}), Ending::Normal);
   const std::vector<std::string> expected = {
       "N_READY", "prepare_engine", "DBF_CHEK", "NTX_CHEK", "VER_CHEK", "SYS_CHEK", "SYS_INIT",
       "GET_USER", "INOUTINI", "main window", "close_all_tables", "BYE_USER"};
   EXPECT_EQ(steps.calls, expected);
+  EXPECT_EQ(st.MDATAPATH, "/srv/inout");
+}
+
+TEST_F(Startup, WithoutADataDirectoryTheConfiguredOrChosenOneComesFirst) {
+  EXPECT_EQ(start({"  "}), Ending::Normal);
+  ASSERT_GE(steps.calls.size(), 2u);
+  EXPECT_EQ(steps.calls[0], "find_data_dir");
+  EXPECT_EQ(steps.calls[1], "N_READY");
+  EXPECT_EQ(st.MDATAPATH, "/srv/configured") << "never the program's own directory";
 }
 
 TEST_F(Startup, AFailingStepEndsTheProgramWithItsMessageAndNothingAfterIt) {
-  for (std::string failing : {"DBF_CHEK", "NTX_CHEK", "VER_CHEK", "SYS_CHEK", "GET_USER"}) {
+  for (std::string failing : {"find_data_dir", "DBF_CHEK", "NTX_CHEK", "VER_CHEK", "SYS_CHEK", "GET_USER"}) {
     SCOPED_TRACE(failing);
     steps.calls.clear();
     steps.fail_at = failing;
@@ -82,6 +99,9 @@ TEST_F(Startup, AFailingStepEndsTheProgramWithItsMessageAndNothingAfterIt) {
     // The failing step's own message is the last thing that happens: no main
     // window, no closing step, no BYE_USER.
     EXPECT_EQ(steps.calls.back(), "message of " + failing);
+    if (failing == "find_data_dir") {
+      EXPECT_EQ(steps.calls.size(), 2u) << "not even N_READY runs";
+    }
   }
 }
 
@@ -114,11 +134,11 @@ TEST(Paths, ProgramAndDataDirectories) {
     std::string data_path;
   };
   for (const Case& c : {
-           Case{"/opt/Tavlex/bin/tavlex", {}, "/opt/Tavlex/bin", "/opt/Tavlex/bin"},
+           Case{"/opt/Tavlex/bin/tavlex", {}, "/opt/Tavlex/bin", ""},
            Case{"/opt/tavlex/tavlex", {"  /srv/InOut  "}, "/opt/tavlex", "/srv/InOut"},
-           Case{"/opt/tavlex/tavlex", {"   "}, "/opt/tavlex", "/opt/tavlex"},
+           Case{"/opt/tavlex/tavlex", {"   "}, "/opt/tavlex", ""},
            Case{"/opt/tavlex/tavlex", {"/srv/a", "/srv/b"}, "/opt/tavlex", "/srv/a"},
-           Case{"/tavlex", {}, "/", "/"},
+           Case{"/tavlex", {}, "/", ""},
        }) {
     SCOPED_TRACE(c.program);
     ProgramState st;
@@ -129,6 +149,12 @@ TEST(Paths, ProgramAndDataDirectories) {
   ProgramState st;
   set_paths(st, "/opt/tavlex/tavlex", {" /srv/inout "});
   EXPECT_EQ(st.data_file("USER.DB"), "/srv/inout/USER.DB");
+}
+
+TEST(Version, TheVersionBoxShowsTheBuildsVersion) {
+  // "tavlex --version" prints the version box's text, "tavlexctl --version"
+  // and the package the build's project version: they must agree.
+  EXPECT_EQ(std::string(kVersionText).rfind(std::string(util::kProgramVersion) + " ", 0), 0u) << kVersionText;
 }
 
 TEST(StatusIconUpdate, FollowsTheStatusLetterAndTellsTheWindow) {

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 struct Rest final : StartupSteps {
   std::vector<std::string> calls;
+  Status find_data_dir() override { return calls.push_back("find_data_dir"), Status(); }
   void N_READY() override { calls.push_back("N_READY"); }
   void prepare_engine() override { calls.push_back("prepare_engine"); }
   Status DBF_CHEK() override { return calls.push_back("rest DBF_CHEK"), Status(); }

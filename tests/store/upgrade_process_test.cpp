@@ -35,6 +35,7 @@ class AutoConvert final : public VersionDialog, public VersionMeters {
 
 // The rest of the start-up chain, not needed here.
 struct NoSteps final : shell::StartupSteps {
+  Status find_data_dir() override { return {}; }
   void N_READY() override {}
   void prepare_engine() override {}
   Status DBF_CHEK() override { return {}; }

@@ -40,7 +40,13 @@ TEST(Tavlexctl, InitMakesTheBoardAndLeavesAnExistingTableAlone) {
   const auto stamp = std::filesystem::last_write_time(dir.file("SYST.DB"));
   ASSERT_EQ(ctl({dir.str(), "init"}), 0);
   EXPECT_EQ(std::filesystem::last_write_time(dir.file("SYST.DB")), stamp);
-  EXPECT_EQ(ctl({dir.file("missing"), "init"}), 1);
+  // A directory that is not there yet is made, with its parents.
+  ASSERT_EQ(ctl({dir.file("new/board"), "init"}), 0);
+  EXPECT_TRUE(store::file_exists(dir.file("new/board/USER.N2")));
+  // One that cannot be made is a failure.
+  std::string err;
+  EXPECT_EQ(ctl({dir.file("SYST.DB/board"), "init"}, nullptr, &err), 1);
+  EXPECT_NE(err.find("cannot make the directory"), std::string::npos) << err;
 }
 
 TEST(Tavlexctl, SummaryPrintsCountAndSizePerTable) {

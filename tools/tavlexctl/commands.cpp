@@ -5,6 +5,9 @@
 #include <cstring>
 #include <map>
 
+#include "shell/usage.h"
+#include "util/version.h"
+
 namespace tavlex::ctl {
 
 namespace {
@@ -14,16 +17,51 @@ std::map<std::string, Verb>& verbs() {
   return v;
 }
 
-void print_overview(FILE* out) {
-  std::fprintf(out, "Usage: tavlexctl DATADIR VERB [options]\n       tavlexctl VERB --help\n\nVerbs:\n");
-  for (const auto& [name, verb] : verbs()) std::fprintf(out, "  tavlexctl %s\n", verb.synopsis);
-}
+void print_overview(FILE* out) { std::fputs(util::help_text(program_help()).c_str(), out); }
 
 bool is_help(const char* s) { return std::strcmp(s, "--help") == 0 || std::strcmp(s, "-h") == 0; }
 
 }  // namespace
 
 Registrar::Registrar(const Verb& verb) { verbs()[verb.name] = verb; }
+
+const std::map<std::string, Verb>& all_verbs() { return verbs(); }
+
+util::ProgramHelp program_help() {
+  util::ProgramHelp help{
+      .name = "tavlexctl",
+      .summary = "the command-line tool of the Tavlex in-out board",
+      .usage = {"tavlexctl DATADIR VERB [options]", "tavlexctl VERB --help", "tavlexctl --help | --version"},
+      .description =
+          "Works on the board's tables in DATADIR from the shell, scripts and cron jobs.\n"
+          "Each verb does what one of the board's commands does, taking the same locks,\n"
+          "so it runs safely while boards are open on other workstations. DATADIR is\n"
+          "always given: the tool reads no \"DataPath\". \"tavlexctl VERB --help\" explains\n"
+          "one verb.",
+      .sections = {{.title = "Options",
+                    .text = "",
+                    .entries = {{"--help, -h", "show this text (after a verb: the verb's help) and exit"},
+                                {"--version", "show the version and exit"}},
+                    .command_terms = true,
+                    .terms_only = false},
+                   {.title = "Verbs", .text = "", .entries = {}, .command_terms = true, .terms_only = true},
+                   {.title = "Exit status",
+                    .text = "",
+                    .entries = {{"0", "success"},
+                                {"1", "failure; the message is on standard error"},
+                                {"2", "wrong usage; the verb's synopsis is on standard error"}},
+                    .command_terms = false,
+                    .terms_only = false},
+                   {.title = "Environment",
+                    .text = "",
+                    .entries = shell::person_environment(),
+                    .command_terms = false,
+                    .terms_only = false}},
+      .see_also = {"tavlex(1)"},
+  };
+  for (const auto& [name, verb] : verbs()) help.sections[1].entries.push_back({std::string("tavlexctl ") + verb.synopsis, verb.help});
+  return help;
+}
 
 std::optional<std::string> Args::option(const std::string& name) {
   const std::string opt = "--" + name;
@@ -86,6 +124,10 @@ int run(int argc, char* argv[]) {
   }
   if (is_help(argv[1])) {
     print_overview(stdout);
+    return kOk;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tavlexctl %s\n", util::kProgramVersion);
     return kOk;
   }
   // "tavlexctl VERB --help" and "tavlexctl DATADIR VERB --help" both show the verb's help.

@@ -4,9 +4,12 @@
 // Exit codes: 0 success, 1 failure (message on standard error), 2 wrong usage.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "util/help.h"
 
 namespace tavlex::ctl {
 
@@ -44,6 +47,11 @@ struct Registrar {
 };
 
 int run(int argc, char* argv[]);
+
+// Every verb, by name.
+const std::map<std::string, Verb>& all_verbs();
+// The tool's description with its verbs: "tavlexctl --help" and its manual page.
+util::ProgramHelp program_help();
 
 // Prints "tavlexctl: MESSAGE" on standard error and returns kFailure.
 int fail(const std::string& message);

@@ -14,7 +14,8 @@ namespace {
 int run_init(const std::string& datadir, Args& args) {
   if (!args.finish("init")) return usage("init", "");
   std::error_code ec;
-  if (!std::filesystem::is_directory(datadir, ec)) return fail("no such directory: " + datadir);
+  std::filesystem::create_directories(datadir, ec);
+  if (!std::filesystem::is_directory(datadir, ec)) return fail("cannot make the directory " + datadir);
   CtlEnv ctl(datadir);
   if (store::upgrade_pending(ctl.st) || store::file_exists(ctl.st.data_file(store::kSaveFile)))
     return fail("an interrupted upgrade is pending in " + datadir + ": run 'tavlexctl " + datadir + " upgrade' first");
@@ -25,11 +26,11 @@ int run_init(const std::string& datadir, Args& args) {
 }
 
 const Registrar reg({"init", "DATADIR init",
-                     "Creates SYST.DB, USER.DB, ACTY.DB and ERRS.DB with their index files in DATADIR,\n"
-                     "as the database check does after \"Create\"; the system record gets its creation\n"
-                     "values. A table that exists is left alone; missing index files are rebuilt, and\n"
-                     "what an interrupted change left out of step is repaired as at the board's\n"
-                     "start (each repair is named on standard error).",
+                     "Creates SYST.DB, USER.DB, ACTY.DB and ERRS.DB with their index files in DATADIR\n"
+                     "(made when missing), as the database check does after \"Create\"; the system\n"
+                     "record gets its creation values. A table that exists is left alone; missing\n"
+                     "index files are rebuilt, and what an interrupted change left out of step is\n"
+                     "repaired as at the board's start (each repair is named on standard error).",
                      &run_init});
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "admin/gui/administration.h"
 #include "admin/gui/user_register.h"
+#include "identity/gui/first_run_dialog.h"
 #include "identity/gui/logon_dialog.h"
 #include "identity/profile.h"
 #include "identity/user.h"
@@ -18,6 +19,7 @@
 #include "shell/gui/board.h"
 #include "shell/gui/help_window.h"
 #include "shell/store_steps.h"
+#include "shell/usage.h"
 #include "status/gui/register.h"
 #include "store/gui/database_check_dialog.h"
 #include "store/gui/version_dialog.h"
@@ -27,26 +29,10 @@
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
 
-namespace {
-
-const char* kUsage =
-    "Usage: tavlex [DATADIR]\n"
-    "       tavlex --help | --version\n"
-    "\n"
-    "Starts the Tavlex network in-out board on DATADIR, the directory that holds\n"
-    "the board's tables (SYST.DB, USER.DB, ACTY.DB, ERRS.DB and their index files).\n"
-    "Without DATADIR the tables are kept in the program's own directory.\n"
-    "Every workstation of the office runs tavlex on the same DATADIR.\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(tavlex::util::help_text(tavlex::shell::board_help()).c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -57,6 +43,7 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavlex");
+  QApplication::setDesktopFileName("org.tavlex.Tavlex");
   QApplication::setQuitOnLastWindowClosed(false);
   tavlex::gui::init_resources();
 
@@ -64,7 +51,8 @@ int main(int argc, char* argv[]) {
   const QStringList arguments = QApplication::arguments();
   for (int i = 1; i < arguments.size(); ++i) {
     if (arguments[i].startsWith("--")) {
-      std::fprintf(stderr, "tavlex: unknown option %s\n%s", qPrintable(arguments[i]), kUsage);
+      std::fprintf(stderr, "tavlex: unknown option %s\n%s", qPrintable(arguments[i]),
+                   tavlex::util::help_text(tavlex::shell::board_help()).c_str());
       return 2;
     }
     args.push_back(arguments[i].toStdString());
@@ -83,7 +71,9 @@ int main(int argc, char* argv[]) {
   netware::Shell net(*transport);
   identity::gui::LogonPrompt logon;
   identity::Sources sources{net, identity::kestrin_ini_path(), &logon};
-  shell::BoardSteps board_steps(env, net, sources, boxes);
+  identity::gui::FirstRunPrompt first_run_prompt;
+  const shell::FirstRun first_run{identity::default_places(), first_run_prompt};
+  shell::BoardSteps board_steps(env, net, sources, boxes, &first_run);
   gui::QtDatabaseCheckDialog check_dialog;
   gui::QtVersionDialog version_dialog;
   shell::StoreSteps steps(board_steps, env, check_dialog, version_dialog, boxes);
