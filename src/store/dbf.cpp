@@ -651,13 +651,14 @@ Status DbfTable::prefetch(const std::vector<std::uint32_t>& recnos) {
     hi = std::max(hi, n);
   }
   if (!any_missing) return {};
-  // Records close together (a log read in its order): the run the walk goes
-  // on to comes with them.
+  // Records close together (a log read in its order): the records of the
+  // walk's next block (twice this one) come with them, up to a run.
   if (recnos.size() > 1 && static_cast<std::uint64_t>(hi - lo + 1) <= 2 * recnos.size()) {
+    const auto more = static_cast<std::uint32_t>(std::min<std::size_t>(per_run_, 2 * recnos.size()));
     if (recnos.back() < recnos.front())
-      lo = lo > per_run_ ? lo - per_run_ : 1;
+      lo = lo > more ? lo - more : 1;
     else
-      hi = std::max(hi, std::min(hi + per_run_, count_));  // no further than the records known
+      hi = std::max(hi, std::min(hi + more, count_));  // no further than the records known
   }
   // A block spread over most of the table (an order other than the record
   // order): the walk will want the rest too, so the whole table comes at once.

@@ -907,9 +907,21 @@ struct NtxIndex::Impl {
     Path last;
     for (std::uint64_t steps = 0; !path.empty() && out.entries.size() < max; ++steps) {
       if (steps > limit) return damaged("a walk visits more entries than the file can hold");
-      auto e = entry_at(path);
-      if (!e) return e.error();
-      out.entries.push_back(std::move(*e));
+      auto p = page(path.back().off);
+      if (!p) return p.error();
+      const Page& pg = **p;
+      int slot = path.back().slot;
+      if (slot < 0 || static_cast<std::size_t>(slot) >= pg.n()) return damaged("position outside its page");
+      // On a leaf the entries up to its end (or start) are taken in one run.
+      const int stop = !pg.leaf ? slot : forward ? static_cast<int>(pg.n()) - 1 : 0;
+      for (;;) {
+        const Item& it = pg.items[static_cast<std::size_t>(slot)];
+        out.entries.push_back(NtxEntry{it.key, it.recno});
+        if (slot == stop || out.entries.size() == max) break;
+        slot += forward ? 1 : -1;
+        ++steps;
+      }
+      path.back().slot = slot;
       last = path;
       if (out.entries.size() == max) break;
       if (auto s = forward ? step_next(path) : step_prev(path); !s) return s.error();
