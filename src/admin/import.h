@@ -36,7 +36,7 @@ inline constexpr const char* kTextRule =
     "(UTF-16, binary) is not imported at all.";
 inline constexpr const char* kNotText = "Not a text file: nothing was imported.";
 inline constexpr std::size_t kMemoWidth = 48;
-inline constexpr std::size_t kLongestLine = 64 * 1024;
+inline constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
 
 // Reads the names of a text stream one memo line at a time.
 class NameReader {

@@ -1,5 +1,6 @@
 #include "shell/about.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,7 @@ int percent(double part, double whole) {
   double p = 100.0 * part / whole;
   if (p < 0) p = 0;
   if (p > 100) p = 100;
-  return static_cast<int>(p + 0.5);
+  return static_cast<int>(std::lround(p));
 }
 
 // A "Name:  value kB" line of /proc/meminfo.
@@ -66,8 +67,8 @@ FreeResources measure_free_resources(const std::string& data_path) {
 }
 
 std::string resources_text(const FreeResources& r) {
-  return std::to_string(r.system) + "% (System)   " + std::to_string(r.gdi) + "% (GDI)   " +
-         std::to_string(r.user) + "% (User)";
+  return std::to_string(r.system) + "% (System)   " + std::to_string(r.gdi) + "% (GDI)   " + std::to_string(r.user) +
+         "% (User)";
 }
 
 AboutTexts about_texts(const ProgramState& st, const FreeResources& r) {

@@ -109,8 +109,8 @@ class HeaderLock {
 };
 
 constexpr std::size_t kStampOffset = 16;
-constexpr std::size_t kRunBytes = 64 * 1024;       // records a walk in record order reads at a time
-constexpr std::uint64_t kMaxWindow = 32ULL << 20;  // records kept for one walk at the most
+constexpr std::size_t kRunBytes = std::size_t{64} * 1024;  // records a walk in record order reads at a time
+constexpr std::uint64_t kMaxWindow = 32ULL << 20;          // records kept for one walk at the most
 
 }  // namespace
 
@@ -653,7 +653,7 @@ Status DbfTable::prefetch(const std::vector<std::uint32_t>& recnos) {
   if (!any_missing) return {};
   // Records close together (a log read in its order): the records of the
   // walk's next block (twice this one) come with them, up to a run.
-  if (recnos.size() > 1 && static_cast<std::uint64_t>(hi - lo + 1) <= 2 * recnos.size()) {
+  if (recnos.size() > 1 && (static_cast<std::uint64_t>(hi) - lo + 1) <= 2 * recnos.size()) {
     const auto more = static_cast<std::uint32_t>(std::min<std::size_t>(per_run_, 2 * recnos.size()));
     if (recnos.back() < recnos.front())
       lo = lo > more ? lo - more : 1;
@@ -666,7 +666,7 @@ Status DbfTable::prefetch(const std::vector<std::uint32_t>& recnos) {
     lo = 1;
     hi = std::max(hi, count_);
   }
-  if (static_cast<std::uint64_t>(hi - lo + 1) * record_len_ > kMaxWindow) return {};  // read one by one
+  if ((static_cast<std::uint64_t>(hi) - lo + 1) * record_len_ > kMaxWindow) return {};  // read one by one
   return load_window(lo, hi);
 }
 

@@ -368,7 +368,8 @@ struct NtxIndex::Impl {
     std::memset(buf, 0, kPage);
     put16(buf, static_cast<std::uint32_t>(p.n()));
     const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
-    for (int i = 0; i <= max_keys; ++i) put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(max_keys); ++i)
+      put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
     for (std::size_t i = 0; i < p.n(); ++i) {
       unsigned char* it = buf + base + i * item_size;
       put32(it, p.items[i].child);
@@ -381,7 +382,8 @@ struct NtxIndex::Impl {
   void encode_free(std::uint32_t next, unsigned char* buf) const {
     std::memset(buf, 0, kPage);
     const std::size_t base = 2 * (static_cast<std::size_t>(max_keys) + 2);
-    for (int i = 0; i <= max_keys; ++i) put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(max_keys); ++i)
+      put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
     put32(buf + base, next);
     std::memcpy(buf + base + 8, kFreeMark, sizeof kFreeMark);
   }
@@ -1280,17 +1282,18 @@ Result<std::uint32_t> lay_out_tree(const std::string& keys, const std::vector<st
     out.resize(at + kPage, 0);
     unsigned char* buf = out.data() + at;
     put16(buf, static_cast<std::uint32_t>(n));
-    for (int i = 0; i <= max_keys; ++i) put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(max_keys); ++i)
+      put16(buf + 2 + 2 * i, static_cast<std::uint32_t>(base + i * item_size));
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char* it = buf + base + i * item_size;
       put32(it, children ? children[i] : 0);
       put32(it + 4, recnos[sel[i]]);
       std::memcpy(it + 8, keys.data() + static_cast<std::size_t>(sel[i]) * klen, klen);
     }
-    put32(buf + base + n * item_size, children ? children[n] : 0);
+    put32(buf + base + static_cast<std::size_t>(n) * item_size, children ? children[n] : 0);
     const auto off = static_cast<std::uint32_t>(next_off);
     next_off += kPage;
-    if (out.size() >= 256 * kPage) {
+    if (out.size() >= std::size_t{256} * kPage) {
       if (auto s = sink(out); !s) return s.error();
       out.clear();
     }
@@ -1467,7 +1470,8 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   put16(h + 16, static_cast<std::uint32_t>(key_dec));
   put16(h + 18, static_cast<std::uint32_t>(max_keys));
   put16(h + 20, static_cast<std::uint32_t>(max_keys / 2));
-  std::memcpy(h + 22, key_expression.data(), key_expression.size());
+  std::memcpy(h + 22, key_expression.data(),
+              key_expression.size());  // NOLINT(bugprone-not-null-terminated-result): the header is zeroed
   if (auto s = file.write_at(0, h, kPage); !s) return s;
   if (auto s = rename_file(temp, path); !s) return s;
   cleanup.renamed = true;

@@ -85,7 +85,7 @@ class OldRecord {
   void read(const Session& db) {
     values_.clear();
     for (int pos = 1; pos <= db.field_count(); ++pos) {
-      const FieldDef d = db.field_def(pos);
+      const FieldDef& d = db.field_def(pos);
       Value v{d.type, {}, 0.0, false, {}};
       switch (d.type) {
         case FieldType::Character:
@@ -163,7 +163,7 @@ class Mapper {
 
  private:
   FieldType type_of(const char* f) const { return db_.field_def(db_.field_pos(f)).type; }
-  void put(Status s) {
+  void put(const Status& s) {
     if (status_ && !s) status_ = s;
   }
   Session& db_;

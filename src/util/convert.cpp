@@ -10,12 +10,14 @@ struct Colour {
 };
 
 constexpr Colour kColours[16] = {
-    {"Black", 0, 0, 0},          {"Blue", 0, 0, 128},          {"Green", 0, 128, 0},
-    {"Cyan", 0, 128, 128},       {"Red", 128, 0, 0},           {"Magenta", 128, 0, 128},
-    {"Brown", 128, 128, 0},      {"White", 192, 192, 192},     {"Gray", 128, 128, 128},
-    {"Bright Blue", 0, 0, 255},  {"Bright Green", 0, 255, 0},  {"Bright Cyan", 0, 255, 255},
-    {"Bright Red", 255, 0, 0},   {"Bright Magenta", 255, 0, 255}, {"Yellow", 255, 255, 0},
-    {"Bright White", 255, 255, 255},
+    {"Black", 0, 0, 0},          {"Blue", 0, 0, 128},
+    {"Green", 0, 128, 0},        {"Cyan", 0, 128, 128},
+    {"Red", 128, 0, 0},          {"Magenta", 128, 0, 128},
+    {"Brown", 128, 128, 0},      {"White", 192, 192, 192},
+    {"Gray", 128, 128, 128},     {"Bright Blue", 0, 0, 255},
+    {"Bright Green", 0, 255, 0}, {"Bright Cyan", 0, 255, 255},
+    {"Bright Red", 255, 0, 0},   {"Bright Magenta", 255, 0, 255},
+    {"Yellow", 255, 255, 0},     {"Bright White", 255, 255, 255},
 };
 
 int number_at(std::string_view s, std::size_t pos) {
@@ -52,8 +54,7 @@ std::string PAD2(int n) {
 }
 
 std::string TWELVE(std::string_view time, std::string_view MSYSTTIME) {
-  if (time.find_first_not_of(' ') == std::string_view::npos || time.substr(0, 5) == "  :  ")
-    return std::string(8, ' ');
+  if (time.find_first_not_of(' ') == std::string_view::npos || time.substr(0, 5) == "  :  ") return std::string(8, ' ');
   if (MSYSTTIME == "24") return chars(time, 1, 5) + "   ";
   const int h = number_at(time, 0);
   if (h == 0) return "12:" + chars(time, 4, 5) + " AM";
@@ -87,15 +88,18 @@ SlotTable build_slot_table(std::string_view MSYSTTIME) {
   t.fill("00:00");
   if (MSYSTTIME == "24") {
     for (int h = 0; h < 24; ++h)
-      for (int m = 0; m <= 55; m += 5) t[static_cast<std::size_t>(12 * h + m / 5)] = PAD2(h) + ":" + PAD2(m) + "   ";
+      for (int m = 0; m <= 55; m += 5)
+        t[static_cast<std::size_t>(12 * h) + static_cast<std::size_t>(m / 5)] = PAD2(h) + ":" + PAD2(m) + "   ";
     return t;
   }
   for (int h = 0; h < 12; ++h)
-    for (int m = 0; m <= 55; m += 5) t[static_cast<std::size_t>(12 * h + m / 5)] = PAD2(h) + ":" + PAD2(m) + " AM";
-  for (int m = 0; m <= 55; m += 5) t[static_cast<std::size_t>(144 + m / 5)] = "12:" + PAD2(m) + " PM";
+    for (int m = 0; m <= 55; m += 5)
+      t[static_cast<std::size_t>(12 * h) + static_cast<std::size_t>(m / 5)] = PAD2(h) + ":" + PAD2(m) + " AM";
+  for (int m = 0; m <= 55; m += 5) t[std::size_t{144} + static_cast<std::size_t>(m / 5)] = "12:" + PAD2(m) + " PM";
   for (int h = 1; h < 12; ++h)
     for (int m = 0; m <= 55; m += 5)
-      t[static_cast<std::size_t>(144 + 12 * h + m / 5)] = PAD2(h) + ":" + PAD2(m) + " PM";
+      t[std::size_t{144} + static_cast<std::size_t>(12 * h) + static_cast<std::size_t>(m / 5)] =
+          PAD2(h) + ":" + PAD2(m) + " PM";
   return t;
 }
 
