@@ -1,5 +1,8 @@
 #include "identity/user.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "identity/profile.h"
 #include "netware/names.h"
 #include "store/logs.h"
@@ -57,9 +60,15 @@ void set_new_person(ProgramState& st, Env& env, const std::string& name) {
 // absence fields are left as the record holds them.
 Status write_new_person(Session& db, const ProgramState& st) {
   Status s;
-  auto c = [&](const char* f, const std::string& v) { if (s) s = db.put_c(f, v); };
-  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
-  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
+  auto c = [&](const char* f, const std::string& v) {
+    if (s) s = db.put_c(f, v);
+  };
+  auto n = [&](const char* f, double v) {
+    if (s) s = db.put_n(f, v);
+  };
+  auto l = [&](const char* f, bool v) {
+    if (s) s = db.put_l(f, v);
+  };
   c("USERNAME", st.MUSERNAME);
   l("USERADMN", st.MUSERADMN);
   n("USERSORT", st.MUSERSORT);
@@ -109,9 +118,12 @@ Made make_person(Env& env, const std::string& key) {
   set_new_person(st, env, key);
 
   switch (store::take_freed_record(env)) {
-    case store::Freed::Taken: break;
-    case store::Freed::Lost: return Made::Lost;
-    case store::Freed::Locked: return Made::Failed;
+    case store::Freed::Taken:
+      break;
+    case store::Freed::Lost:
+      return Made::Lost;
+    case store::Freed::Locked:
+      return Made::Failed;
     case store::Freed::None:
       if (!db.append_blank() || !store::REC_LOCK(env)) return Made::Failed;
       break;
@@ -210,10 +222,15 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   // Who is it?
   st.MUSERNAME.clear();
   std::string slot;
+  bool typed = false;
   if (NWARE_USER(st, sources.shell, slot) || VINES_USER(slot) || INIFI_USER(st, sources.ini_path, slot) ||
-      (sources.logon && LOGON_USER(*sources.logon, slot)))
+      (sources.logon && (typed = LOGON_USER(*sources.logon, slot))))
     st.MUSERNAME = slot;
-  if (util::trim(st.MUSERNAME).empty()) return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
+  if (util::trim(st.MUSERNAME).empty()) {
+    // Cancelling the log-on dialog is the person's choice, not a failure.
+    if (sources.logon && sources.logon->cancelled()) return make_error(ErrorCode::Cancelled, "log-on cancelled");
+    return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
+  }
 
   // Find the record, or make it.
   if (!store::open_people(env)) return stop(boxes, ErrorCode::Io, kUserAccess);
@@ -245,7 +262,25 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
     (void)db.put_n("USERLOGS", logs + 1);
   }
   db.close_all();
+  // Only a name that signed on is kept: a refused one would come back at
+  // every start without the dialog.
+  if (typed && sources.logon->remember()) (void)remember_user_name(sources.ini_path, util::trim(st.MUSERNAME));
   return std::string("OK");
+}
+
+Status remember_user_name(const std::string& ini_path, const std::string& name) {
+  if (ini_path.empty()) return make_error(ErrorCode::NotFound, "this workstation has no initialisation file");
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(ini_path, ec)) {
+    fs::create_directories(fs::path(ini_path).parent_path(), ec);
+    std::ofstream made(ini_path, std::ios::binary);
+    if (!made) return make_error(ErrorCode::Io, "cannot create " + ini_path);
+  }
+  auto file = ProfileFile::load(ini_path);
+  if (!file) return file.error();
+  if (file->set(kSection, "UserName", name)) return file->save();
+  return {};
 }
 
 Status BYE_USER(Env& env, util::MessageBoxes& boxes) {

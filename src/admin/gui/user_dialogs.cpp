@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "admin/gui/file_dialog.h"
+#include "util/gui/upper_case.h"
 #include "util/text.h"
 
 namespace tavlex::admin::gui {
@@ -22,18 +23,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kWidths[] = {210, 60, 60, 70, 70, 40};
 const char* const kHeadings[] = {"User Name", "Admin", "Alt-for-All", "LastDate", "LastTime", "Total"};
-
-// Picture "@!": letters turn to upper case as they are typed.
-void upper_case_as_typed(QLineEdit* e) {
-  if (!e) return;
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
-    const QString up = text.toUpper();
-    if (up == text) return;
-    const int pos = e->cursorPosition();
-    e->setText(up);
-    e->setCursorPosition(pos);
-  });
-}
 
 // A dialog opened from another dialog sits over it.
 QWidget* over(QWidget* parent) {
@@ -163,8 +152,8 @@ UserEditDialog::UserEditDialog(const UserValues& v, bool add, QWidget* parent) :
   if (!add) setWindowTitle(windowTitle() + " - " + q(util::trim(v.name)));
   if (auto* e = control_as<QLineEdit>(101)) e->setText(q(util::rtrim(v.name)));
   if (auto* e = control_as<QLineEdit>(102)) e->setText(q(util::rtrim(v.code)));
-  upper_case_as_typed(control_as<QLineEdit>(101));
-  upper_case_as_typed(control_as<QLineEdit>(102));
+  tavlex::gui::upper_as_typed(control_as<QLineEdit>(101));
+  tavlex::gui::upper_as_typed(control_as<QLineEdit>(102));
   if (auto* c = control_as<QCheckBox>(201)) c->setChecked(v.admin);
   if (auto* c = control_as<QCheckBox>(202)) c->setChecked(v.alta);
   close_on({901, 902});

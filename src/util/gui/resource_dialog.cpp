@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 
+#include "util/gui/fit_contents.h"
+
 namespace tavlex::gui {
 
 ResourceDialog::ResourceDialog(const QString& name, QWidget* parent) : QDialog(parent) {
   setup_dialog(this, name);
   setObjectName(name);
+  fit_contents(this);
 }
 
 void ResourceDialog::close_on(std::initializer_list<int> buttons) {
