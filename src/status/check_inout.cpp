@@ -1,8 +1,8 @@
 #include "status/check_inout.h"
-#include "store/people.h"
 
 #include "shell/listing_rows.h"
 #include "store/logs.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -11,6 +11,11 @@ namespace tavlex::status {
 namespace {
 
 constexpr const char* kRecordError = "Record Access Error: USER.DB";
+
+bool is_absent(const store::Session& db) {
+  const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
+  return stat == kOut || stat == kUnavailable;
+}
 
 }  // namespace
 
@@ -84,6 +89,9 @@ void CheckInOut::INOUTUSR() {
                 start.time_back,
                 start.comment,
                 start.contact};
+  req.out = is_absent(db);
+  req.format = fmt;
+  req.today = env_.clock.today();
   const ListAnswer ans = dialogs_.pick(req);
 
   db.select(shell::kListingArea);
@@ -114,6 +122,7 @@ void CheckInOut::INOUTMAN() {
   req.today = env_.clock.today();
   req.MSHOW = &env_.st.MSHOW;
   req.values = starting_absence(env_);
+  req.out = is_absent(db);
   const TypedAnswer ans = dialogs_.typed(req);
 
   db.select(shell::kListingArea);

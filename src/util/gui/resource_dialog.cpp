@@ -16,11 +16,13 @@ void ResourceDialog::close_on(std::initializer_list<int> buttons) {
   for (int id : buttons) {
     auto* button = control_as<QAbstractButton>(id);
     if (!button) continue;
-    connect(button, &QAbstractButton::clicked, this, [this, id] {
-      choice_ = id;
-      accept();
-    });
+    connect(button, &QAbstractButton::clicked, this, [this, id] { choose(id); });
   }
+}
+
+void ResourceDialog::choose(int id) {
+  choice_ = id;
+  accept();
 }
 
 int ResourceDialog::run() {
