@@ -135,10 +135,16 @@ void ListingWindow::make_seek_field() {
     pal.setColor(QPalette::Text, from_rgb_value(kDarkRed));
     pal.setColor(QPalette::Base, from_rgb_value(kLightGrey));
     seek_->setPalette(pal);
+    pal.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    seek_->setPalette(pal);
     QFont f("Arial");
     f.setPixelSize(12);
     f.setBold(true);
     seek_->setFont(f);
+    seek_->setPlaceholderText("Search");
+    seek_->setToolTip(
+        "Incremental search: type the beginning of a name in the listing to go to it. Backspace takes the last "
+        "character back; Space or Esc clears the search.");
   }
   redraw_seek();
   seek_->show();

@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,7 +92,7 @@ const QSet<int> kEveryone = range(102, 109) + QSet<int>{201, 401, 402, 501};
 
 class MainWindowTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
   void frameTitleBackgroundAndMessageBar() {
@@ -118,7 +119,8 @@ private slots:
     }
     // The administration frame around the procedure, started from the menu.
     f.window().findChild<QAction*>("item305")->trigger();
-    QCOMPARE(f.listing.calls, QStringList({"discard timer", "redraw seek", "GET_COLS", "close listing", "INOUTLST(false)"}));
+    QCOMPARE(f.listing.calls,
+             QStringList({"discard timer", "redraw seek", "GET_COLS", "close listing", "INOUTLST(false)"}));
     QCOMPARE(f.ran, QStringList({"close all tables", "ADMN_USER"}));
   }
 
@@ -130,8 +132,7 @@ private slots:
     for (int k = 0; k < 10; ++k) QTest::keyClick(f.window().mdi(), Qt::Key(Qt::Key_F1 + k));
     tavlex::gui::close_help();
     // No button: the bar has exactly the eleven buttons of the table.
-    QList<QToolButton*> buttons =
-        f.window().bar()->findChildren<QToolButton*>(QRegularExpression("^button"));
+    QList<QToolButton*> buttons = f.window().bar()->findChildren<QToolButton*>(QRegularExpression("^button"));
     QCOMPARE(buttons.size(), 11);
     for (QToolButton* b : buttons) QVERIFY(!b->objectName().startsWith("button3"));
     // Not even by a command sent straight to the window.
@@ -178,6 +179,32 @@ private slots:
     QVERIFY(!f.window().isVisible());
   }
 
+  // Esc dismisses what is open before it exits: an open pull-down, the menu
+  // bar's keyboard mode, a search text. Only an Esc with nothing to dismiss
+  // leaves.
+  void escapeDismissesFirstAndExitsLast() {
+    Fixture f(false);
+    QSignalSpy closed(&f.window(), &MainWindow::closed);
+    QWidget* focus = f.window().mdi();
+    focus->setFocus();
+
+    f.st.shell.CSEEK = "SM";
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(f.st.shell.CSEEK.empty());
+    QVERIFY(f.listing.calls.contains("redraw seek"));
+
+    QMenu* first = f.window().menuBar()->actions().at(0)->menu();
+    first->popup(f.window().mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(closed.count(), 0);
+
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+  }
+
   void closeBoxSkipsKeepingTheColumnWidths() {
     Fixture f(false);
     QSignalSpy closed(&f.window(), &MainWindow::closed);
@@ -213,9 +240,23 @@ private slots:
     QApplication::sendEvent(esc, &leave);
     QCOMPARE(f.window().message_bar()->text(), QString("Harbour Street Office"));
 
+    // The tool tip names the action and its key.
+    QCOMPARE(esc->toolTip(), QString("Exit the Tavlex In-Out Tracking System (Esc)"));
+    QCOMPARE(bar->findChild<QToolButton*>("button102")->toolTip(),
+             QString("Check-In or Check-Out the Highlighted User (F2)"));
+
     // Pressing a button runs its item.
     bar->findChild<QToolButton*>("button104")->click();
     QCOMPARE(f.ran, QStringList({"INOUTQIK"}));
+  }
+
+  // A new installation name from System Setup is the message bar's resting
+  // text as soon as the command ends.
+  void messageBarFollowsTheInstallationName() {
+    Fixture f(true);
+    f.board->procedures().set(shell::Procedure::ADMN_SYST, [&f] { f.st.MSYSTNAME = "Quay Side Office   "; });
+    f.window().run_command(301);
+    QCOMPARE(f.window().message_bar()->text(), QString("Quay Side Office"));
   }
 
   void statusIconFollowsTheOwnStatus() {
@@ -224,9 +265,11 @@ private slots:
     QLabel* control = f.window().bar()->status_control();
     QVERIFY(control);
     QCOMPARE(control->geometry(), QRect(576, 7, 32, 32));
+    QVERIFY2(control->toolTip().startsWith("JANE SMITH is out"), qPrintable(control->toolTip()));
     f.icon.update("U");
     QCOMPARE(f.window().icon_name(), QString("LOGO_U"));
     QCOMPARE(control->property("iconName").toString(), QString("LOGO_U"));
+    QVERIFY(control->toolTip().startsWith("JANE SMITH is unavailable"));
 
     Fixture unknown(false, "?");
     QCOMPARE(unknown.window().icon_name(), QString("LOGO"));
@@ -249,8 +292,8 @@ private slots:
     });
     f.window().findChild<QAction*>("item402")->trigger();
     QCOMPARE(seen.size(), 5);
-    QCOMPARE(seen.mid(0, 4), QStringList({"Tavlex Network In-Out Tracking System", "1.30 dated 06/06/95",
-                                          "JANE SMITH", "/srv/inout"}));
+    QCOMPARE(seen.mid(0, 4),
+             QStringList({"Tavlex Network In-Out Tracking System", "1.30 dated 06/06/95", "JANE SMITH", "/srv/inout"}));
     QVERIFY(QRegularExpression(R"(^\d+% \(System\)   \d+% \(GDI\)   \d+% \(User\)$)").match(seen[4]).hasMatch());
     QCOMPARE(f.listing.calls, QStringList({"timer off", "redraw seek", "focus", "timer on"}));
   }
