@@ -79,7 +79,7 @@ RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen) {
 
 Status ADMN_INDX(Env& env, RebuildScreen& screen) {
   if (Status s = require_admin(env.st); !s) return s;
-  if (screen.confirm()) (void)ADMN_INDX2(env, screen);
+  if (screen.confirm()) screen.show_result(ADMN_INDX2(env, screen));
   env.pump.process_pending_events();
   return {};
 }

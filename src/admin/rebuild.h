@@ -11,8 +11,14 @@
 
 namespace tavlex::admin {
 
+// What the four steps did: true for a step whose table could be opened
+// exclusively and whose index file was written.
+struct RebuildResult {
+  bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
+};
+
 // The dialogs of the rebuild: the confirmation and the progress window with
-// its four meters 101 to 104.
+// its four meters 101 to 104, and what the run did once it is over.
 class RebuildScreen {
  public:
   virtual ~RebuildScreen() = default;
@@ -21,16 +27,14 @@ class RebuildScreen {
   virtual void set_total(int meter, std::uint32_t total) = 0;
   virtual void set_value(int meter, std::uint32_t value) = 0;  // and repaint
   virtual void close_progress() = 0;
+  // After the run: which index files were rebuilt and which were skipped.
+  virtual void show_result(const RebuildResult&) {}
 };
 
-// Asks, then rebuilds. Refuses a person without the administrator right.
+// Asks, then rebuilds and shows what was done. Refuses a person without the
+// administrator right.
 Status ADMN_INDX(Env& env, RebuildScreen& screen);
 
-// What the four steps did: true for a step whose table could be opened
-// exclusively and whose index file was written.
-struct RebuildResult {
-  bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
-};
 RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen);
 
 // The steps. Each opens and closes its own table; false when the table could

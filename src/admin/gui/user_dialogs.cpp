@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "admin/gui/file_dialog.h"
+#include "util/gui/table_window.h"
 #include "util/gui/upper_case.h"
 #include "util/text.h"
 
@@ -87,13 +89,9 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
     view->setModel(&model_);
     view->setStyleSheet("QTableView { color: black; background: white; }");
     view->verticalHeader()->hide();
-    for (int c = 0; c < 6; ++c) view->setColumnWidth(c, kWidths[c]);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { choose_row(); });
-    connect(view, &QTableView::doubleClicked, this, [this] {
-      choose_row();
-      admin_.USER_EDIT(false);
-      refresh();
-    });
+    connect(view, &QTableView::doubleClicked, this, [this] { edit(); });
+    view->installEventFilter(this);
   }
   auto act = [this](void (UserAdmin::*f)(bool), bool arg) {
     return [this, f, arg] {
@@ -120,9 +118,28 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
   });
   close_on({906});
   refresh();
+  if (view) tavlex::gui::size_table_window(this, view, QList<int>(std::begin(kWidths), std::end(kWidths)));
 }
 
 QTableView* UserListDialog::list() const { return control_as<QTableView>(101); }
+
+void UserListDialog::edit() {
+  choose_row();
+  admin_.USER_EDIT(false);
+  refresh();
+}
+
+bool UserListDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Enter on a person edits them, rather than pressing the default button.
+  if (watched == list() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list()->currentIndex().isValid()) {
+      edit();
+      return true;
+    }
+  }
+  return ResourceDialog::eventFilter(watched, event);
+}
 
 void UserListDialog::choose_row() {
   QTableView* v = list();

@@ -105,6 +105,10 @@ class UserDialogsTest : public QObject {
       QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
       QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QString("Alt-for-All"));
       QCOMPARE(view->columnWidth(0), 210);
+      // No header is cut, and there is room for about fifteen rows.
+      for (int c = 0; c < 6; ++c)
+        QVERIFY(view->horizontalHeader()->sectionSize(c) >= view->horizontalHeader()->sectionSizeHint(c));
+      QVERIFY(view->viewport()->height() >= 15 * view->verticalHeader()->defaultSectionSize());
       QCOMPARE(view->model()->rowCount(), 2);
 
       // Add: the name turns to upper case as it is typed.
@@ -124,15 +128,31 @@ class UserDialogsTest : public QObject {
       QCOMPARE(view->model()->index(1, 3).data().toString(), QString("01/01/80"));
       QCOMPARE(view->model()->index(1, 5).data().toString(), QString("     0"));
 
-      // A duplicate says so and adds nothing.
+      // A duplicate says so and adds nothing; the Add dialog comes back with
+      // what was typed.
       when_dialog("A_USER2", [](QDialog* e) {
-        tavlex::gui::control_as<QLineEdit>(e, 101)->setText(" adams ");
+        tavlex::gui::control_as<QLineEdit>(e, 101)->setText("ADAMS");
+        tavlex::gui::control_as<QLineEdit>(e, 102)->setText("K9");
+        tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
+        when_dialog("A_USER2", [](QDialog* again) {
+          QCOMPARE(tavlex::gui::control_as<QLineEdit>(again, 101)->text(), QString("ADAMS"));
+          QCOMPARE(tavlex::gui::control_as<QLineEdit>(again, 102)->text(), QString("K9"));
+          button(again, 902)->click();
+        });
         button(e, 901)->click();
       });
-      tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
       button(d, 901)->click();
       QCOMPARE(tavlex::gui::QtMessageBoxes::lastText(), QString("Duplicate Entry!"));
       QCOMPARE(view->model()->rowCount(), 3);
+
+      // Enter on a person opens Edit for that person.
+      view->setCurrentIndex(view->model()->index(0, 0));
+      when_dialog("A_USER2", [](QDialog* e) {
+        QCOMPARE(tavlex::gui::control_as<QLineEdit>(e, 101)->text(), QString("ADAMS"));
+        button(e, 902)->click();
+      });
+      QTest::keyClick(view, Qt::Key_Return);
+      QVERIFY(d->isVisible());
 
       // Delete the highlighted last row: the list goes back to its first row.
       view->setCurrentIndex(view->model()->index(2, 0));
