@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace tavlex::util {
 
@@ -83,6 +84,19 @@ void encode(char32_t c, std::string& out) {
   }
 }
 
+// Walks `s` character by character: the bytes of its first `chars`
+// characters, and how many characters that is.
+std::pair<std::size_t, std::size_t> char_bytes_count(std::string_view s, std::size_t chars) {
+  std::size_t i = 0, n = 0;
+  while (i < s.size() && n < chars) {
+    std::size_t len = 0;
+    (void)decode(s, i, len);
+    i += len ? len : 1;
+    ++n;
+  }
+  return {i, n};
+}
+
 }  // namespace
 
 std::string rtrim(std::string_view s) {
@@ -130,6 +144,10 @@ std::size_t fit_bytes(std::string_view s, std::size_t width) {
   const std::size_t len = sequence_length(static_cast<unsigned char>(s[k]));
   return len != 0 && k + len > width ? k : width;
 }
+
+std::size_t char_count(std::string_view s) { return char_bytes_count(s, s.size()).second; }
+
+std::size_t char_bytes(std::string_view s, std::size_t chars) { return char_bytes_count(s, chars).first; }
 
 std::string padr(std::string_view s, std::size_t width) {
   std::string out(s.substr(0, fit_bytes(s, width)));

@@ -18,6 +18,10 @@ std::string upper(std::string_view s);
 // The length of the longest start of `s` of at most `width` bytes that does
 // not end inside a UTF-8 character.
 std::size_t fit_bytes(std::string_view s, std::size_t width);
+// The number of characters of UTF-8 text (bytes that are not UTF-8 count one
+// each), and the bytes of its first `chars` characters.
+std::size_t char_count(std::string_view s);
+std::size_t char_bytes(std::string_view s, std::size_t chars);
 // Cut to `width` (never inside a character) or pad on the right with blanks to
 // `width` (PadR).
 std::string padr(std::string_view s, std::size_t width);

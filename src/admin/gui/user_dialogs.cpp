@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "admin/gui/file_dialog.h"
+#include "util/gui/file_dialog.h"
 #include "util/gui/table_window.h"
 #include "util/gui/upper_case.h"
 #include "util/text.h"
@@ -270,7 +270,7 @@ std::optional<ImportForm> QtImportPorts::import_form(const ImportForm& form, Use
 }
 
 std::optional<std::string> QtImportPorts::choose_file() {
-  const std::optional<QString> f = FileDialog::getOpenFileName(over(parent_), "Select a File", "*.TXT");
+  const std::optional<QString> f = tavlex::gui::FileDialog::getOpenFileName(over(parent_), "Select a File", "*.TXT");
   if (!f) return std::nullopt;
   return f->toStdString();
 }

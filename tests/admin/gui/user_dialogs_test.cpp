@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <fstream>
 
-#include "admin/gui/file_dialog.h"
 #include "admin/gui/user_register.h"
 #include "admin/people.h"
 #include "shell/gui/board.h"
@@ -25,6 +24,7 @@
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/gui/event_pump.h"
+#include "util/gui/file_dialog.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
 #include "util/text.h"
@@ -216,10 +216,10 @@ class UserDialogsTest : public QObject {
     when_dialog("A_USER3", [&](QDialog* d) {
       auto* file = tavlex::gui::control_as<QLineEdit>(d, 101);
       QCOMPARE(file->text(), QString("NAMES.TXT"));
-      FileDialog::setNextFileName(path);
+      tavlex::gui::FileDialog::setNextFileName(path);
       button(d, 904)->click();
-      QCOMPARE(FileDialog::lastTitle(), QString("Select a File"));
-      QCOMPARE(FileDialog::lastFilter(), QString("*.TXT"));
+      QCOMPARE(tavlex::gui::FileDialog::lastTitle(), QString("Select a File"));
+      QCOMPARE(tavlex::gui::FileDialog::lastFilter(), QString("*.TXT"));
       QCOMPARE(file->text(), path);
       tavlex::gui::control_as<QCheckBox>(d, 202)->setChecked(true);
       when_dialog("A_USER4", [&](QDialog* p) {
@@ -289,7 +289,7 @@ class UserDialogsTest : public QObject {
     QtImportPorts ports(nullptr, {});
     UserImport imp(o.env, o.boxes, ports);
     when_dialog("A_USER3", [&](QDialog* d) {
-      FileDialog::setNextFileName(std::nullopt);
+      tavlex::gui::FileDialog::setNextFileName(std::nullopt);
       button(d, 904)->click();
       QCOMPARE(tavlex::gui::control_as<QLineEdit>(d, 101)->text(), QString());
       tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
