@@ -3,11 +3,15 @@
 // the two ways of leaving.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -315,6 +319,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(fifth->objectName(), QString("windowMenu"));
     emit fifth->aboutToShow();
     QCOMPARE(fifth->actions().first()->text(), QString("&1 Sorted by Name"));
+  }
+
+  // The help opened from a dialog's Help button can be used while the dialog
+  // waits (a window the dialog blocks takes no keys: Esc would not close it),
+  // is wholly on the screen, and Esc closes it.
+  void helpFromADialogIsUsableWhileTheDialogWaits() {
+    Fixture f(false);
+    f.window().move(-300, -200);  // a main window partly off the screen
+    QDialog dialog(&f.window());
+    dialog.setModal(true);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+      auto done = qScopeGuard([&] { dialog.reject(); });
+      HelpWindow* help = open_help("F2", &f.window());
+      QApplication::processEvents();
+      QVERIFY(QApplication::activeModalWidget() == &dialog);
+      QVERIFY2(help->screen()->availableGeometry().contains(help->frameGeometry()),
+               qPrintable(QDebug::toString(help->frameGeometry())));
+      QCOMPARE(help->current_page(), QString("f2.html"));
+      auto* search = help->findChild<QLineEdit*>("helpSearch");
+      search->setFocus();
+      QTest::keyClick(search, Qt::Key_Escape);
+      QVERIFY(!help->isVisible());
+      checked = true;
+    });
+    dialog.exec();
+    QVERIFY(checked);
+    // The dialog is gone; the help stays with the main window.
+    HelpWindow* again = open_help("F6", &f.window());
+    QCOMPARE(again->parentWidget(), static_cast<QWidget*>(&f.window()));
+    close_help();
   }
 
   void helpHasAPageForEveryKeywordAndASearch() {
