@@ -134,6 +134,78 @@ TEST(TextFile, UserReportColumnsStandUnderTheirHeaders) {
   EXPECT_EQ(lines[3], "ZOË MÜLLER" + sp(39) + "No     /  /  " + sp(1 + 7 + 1) + "3");
 }
 
+// In every report file each column of a record starts, counted in
+// characters, where its header starts on the header line: short values
+// ("No", "WIN", an empty comment), names with letters of more than one byte,
+// and values cut to their width (an eight-character time in a column of
+// seven) all keep the next column in place.
+TEST(TextFile, EveryKindsRowsStartWhereTheirHeadersStart) {
+  const struct {
+    Kind kind;
+    Row row;
+    std::array<std::string, 5> starts;  // what each column of the record starts with
+  } cases[] = {
+      {Kind::Tvlx,
+       person("ÅSA ÖBERG", "O", 109, "19950605", 157, "19950606", "", "555"),
+       {"ÅSA ÖBERG", "09:00 AM  06/05 Mon", "01:00 PM  06/06 Tue", " ", "555"}},
+      {Kind::Acty,
+       {{"SYSTTYPE", "WIN"},
+        {"ACTYNAME", "Signed On"},
+        {"ACTYDATE", "19950605"},
+        {"ACTYTIME", "13:30"},
+        {"USERNAME", "ZOË MÜLLER"},
+        {"COMMENTS", "x"}},
+       {"WIN", "Signed On", "06/05/95 @ 01:30 P", "ZOË MÜLLER", "x"}},
+      {Kind::Errs,
+       {{"SYSTTYPE", "WIN"},
+        {"ERRSNAME", "Printer Setup Error"},
+        {"ERRSDATE", "19950605"},
+        {"ERRSTIME", "09:05"},
+        {"USERNAME", "ZOË MÜLLER"}},
+       {"WIN", "Printer Setup Error", "06/05/95", "09:05 A", "ZOË MÜLLER"}},
+      {Kind::User,
+       {{"USERNAME", "ZOË MÜLLER"},
+        {"USERADMN", "F"},
+        {"USERDATE", "19950605"},
+        {"USERTIME", "13:30"},
+        {"USERLOGS", "3"}},
+       {"ZOË MÜLLER", "No", "06/05/95", "01:30 P", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kind_def(c.kind).code);
+    tavlex::test::TempDir dir;
+    Harness h({c.row});
+    h.st.print_options = {false, false, false, false, false, true};
+    Report r = new_report(h.st, c.kind);
+    r.file_name = dir.file("OUT.LOG");
+    ASSERT_TRUE(MAINPRINTF(h.env, r).ok());
+    const auto lines = crlf_lines(slurp(dir.file("OUT.LOG")));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string& header = lines[1];
+    const std::string& record = lines[2];
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < 5; ++k) {
+      const std::string title = kind_def(c.kind).columns[k].header;
+      const std::size_t at = header.find(title, from);
+      ASSERT_NE(at, std::string::npos) << title;
+      if (k) {
+        EXPECT_EQ(header[at - 1], ' ') << title << " stands apart from the header before it";
+      }
+      from = at + title.size();
+      const std::size_t column = util::char_count(header.substr(0, at));
+      const std::size_t byte = util::char_bytes(record, column);
+      ASSERT_LE(byte, record.size()) << title;
+      EXPECT_EQ(record.substr(byte, c.starts[k].size()), c.starts[k])
+          << title << " starts at character " << column << " of\n"
+          << header << "\n"
+          << record;
+      if (k) {
+        EXPECT_EQ(record[byte - 1], ' ') << title;
+      }
+    }
+  }
+}
+
 TEST(TextFile, NameThatCannotBeCreated) {
   tavlex::test::TempDir dir;
   const struct {
