@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -87,10 +88,13 @@ HelpWindow::HelpWindow(QWidget* parent)
   split->addWidget(left);
   split->addWidget(browser_);
   split->setStretchFactor(1, 1);
-  split->setSizes({220, 560});
+  // The contents list is as wide as its longest title, at the font in use.
+  const int list_width = contents_->sizeHintForColumn(0) + 2 * contents_->frameWidth() +
+                         contents_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  split->setSizes({std::max(220, list_width), 560});
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(split);
-  resize(820, 560);
+  resize(std::max(220, list_width) + 600, 560);
   // Esc closes the help, wherever the focus is in it.
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   esc->setContext(Qt::WindowShortcut);

@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -360,6 +361,10 @@ class MainWindowTest : public QObject {
     }
     HelpWindow* help = open_help("Summarize");
     QCOMPARE(help->current_page(), QString("summarize.html"));
+    // Every title of the contents shows whole, without scrolling sideways.
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    auto* contents = help->findChild<QListWidget*>("helpContents");
+    QVERIFY(contents->sizeHintForColumn(0) <= contents->viewport()->width());
     QVERIFY(help->findChild<QTextBrowser*>()->toPlainText().contains("Database Summary"));
     help->search("private code");
     QStringList pages = help->listed_pages();
