@@ -205,7 +205,7 @@ QString PrintFormDialog::file_path() const {
 void PrintFormDialog::show_file_path() {
   if (!file_path_) return;
   const QString path = file_path();
-  file_path_->setText(path.isEmpty() ? tr("Type a file name.") : tr("Written to %1").arg(path));
+  file_path_->setText(path.isEmpty() ? tr("Type a file name.") : tr("Will be saved as %1").arg(path));
 }
 
 void PrintFormDialog::show_widths() {

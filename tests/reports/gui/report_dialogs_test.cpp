@@ -145,12 +145,12 @@ class ReportDialogsTest : public QObject {
         QCOMPARE(label->buddy(), static_cast<QWidget*>(child<QLineEdit>(d, id)));
       }
       auto* shown = d->findChild<QLabel*>("filePath");
-      QCOMPARE(shown->text(), "Written to " + docs + "/TVLX.LOG");
+      QCOMPARE(shown->text(), "Will be saved as " + docs + "/TVLX.LOG");
       tavlex::gui::FileDialog::setNextFileName(home.filePath("elsewhere/week 12.log"));
       click(d, 904);
       QCOMPARE(tavlex::gui::FileDialog::lastStart(), docs + "/TVLX.LOG");
       QCOMPARE(child<QLineEdit>(d, 103)->text(), home.filePath("elsewhere/WEEK 12.LOG"));
-      QCOMPARE(shown->text(), "Written to " + home.filePath("elsewhere/WEEK 12.LOG"));
+      QCOMPARE(shown->text(), "Will be saved as " + home.filePath("elsewhere/WEEK 12.LOG"));
       child<QLineEdit>(d, 103)->setText("MONDAY.LOG");
       click(d, 901);
     });
