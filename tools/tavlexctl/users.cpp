@@ -26,14 +26,19 @@ int run_users(const std::string& datadir, Args& args) {
   const std::vector<admin::UserRow> rows = admin::user_rows(env);
   env.db.close_all();
 
+  // The name column is as wide as the longest name, counted in characters,
+  // so that names with letters of more than one byte keep the columns after
+  // them in line.
   std::size_t width = 9;  // "User Name"
-  for (const admin::UserRow& r : rows) width = std::max(width, util::rtrim(r.name).size());
-  const int w = static_cast<int>(width);
-  std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, "User Name", "Admin", "Alt-for-All", "LastDate", "LastTime",
-              "Total");
+  for (const admin::UserRow& r : rows) width = std::max(width, util::char_count(util::rtrim(r.name)));
+  const auto name_cell = [width](const std::string& name) {
+    return name + std::string(width - util::char_count(name), ' ');
+  };
+  std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell("User Name").c_str(), "Admin", "Alt-for-All", "LastDate",
+              "LastTime", "Total");
   for (const admin::UserRow& r : rows)
-    std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, util::rtrim(r.name).c_str(), r.admin.c_str(), r.alta.c_str(),
-                r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
+    std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell(util::rtrim(r.name)).c_str(), r.admin.c_str(),
+                r.alta.c_str(), r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
   return kOk;
 }
 
