@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -115,6 +116,13 @@ class UserDialogsTest : public QObject {
       when_dialog("A_USER2", [](QDialog* e) {
         auto* name = tavlex::gui::control_as<QLineEdit>(e, 101);
         QVERIFY(name->text().isEmpty());
+        // (Letters beyond ASCII arrive as key events that carry only text.)
+        for (const QChar c : QString::fromUtf8("zoë müller")) {
+          QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+          QApplication::sendEvent(name, &typed);
+        }
+        QCOMPARE(name->text(), QString::fromUtf8("ZOË MÜLLER"));
+        name->clear();
         QTest::keyClicks(name, "baker");
         QCOMPARE(name->text(), QString("BAKER"));
         tavlex::gui::control_as<QCheckBox>(e, 201)->setChecked(true);
