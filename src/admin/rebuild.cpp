@@ -90,6 +90,7 @@ Status ADMN_INDX(Env& env, RebuildScreen& screen) {
     const RebuildResult r = ADMN_INDX2(env, screen);
     for (const Status& s : r.why)
       if (!s && s.error().code != ErrorCode::InUse && result) result = s;
+    screen.show_result(r);
   }
   env.pump.process_pending_events();
   return result;

@@ -14,8 +14,18 @@ namespace tavlex::admin {
 // The pause that lets the full meters be seen before the window closes.
 inline constexpr int kMeterPauseMs = 300;
 
+// What the four steps did: true for a step whose table could be opened
+// exclusively and whose index file was written; `why` holds each step's
+// failure (InUse when its table was held elsewhere; otherwise the write that
+// failed, naming the file). "Reindexed Databases" is logged unless a step
+// failed to write.
+struct RebuildResult {
+  bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
+  Status why[4];
+};
+
 // The dialogs of the rebuild: the confirmation and the progress window with
-// its four meters 101 to 104.
+// its four meters 101 to 104, and what the run did once it is over.
 class RebuildScreen {
  public:
   virtual ~RebuildScreen() = default;
@@ -27,22 +37,15 @@ class RebuildScreen {
   // How long the full meters stay in view before the window closes (nothing
   // to see without a window).
   virtual int meter_pause_ms() const { return kMeterPauseMs; }
+  // After the run: which index files were rebuilt and which were skipped.
+  virtual void show_result(const RebuildResult&) {}
 };
 
-// Asks, then rebuilds. Refuses a person without the administrator right; the
-// first step that failed to write is the result (a table in use is not an
-// error here).
+// Asks, then rebuilds and shows what was done. Refuses a person without the
+// administrator right; the first step that failed to write is the result (a
+// table in use is not an error here).
 Status ADMN_INDX(Env& env, RebuildScreen& screen);
 
-// What the four steps did: true for a step whose table could be opened
-// exclusively and whose index file was written; `why` holds each step's
-// failure (InUse when its table was held elsewhere; otherwise the write that
-// failed, naming the file). "Reindexed Databases" is logged unless a step
-// failed to write.
-struct RebuildResult {
-  bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
-  Status why[4];
-};
 RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen);
 
 // The steps. Each opens and closes its own table; false when the table could

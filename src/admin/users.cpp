@@ -98,9 +98,13 @@ Status UserAdmin::USER_EDIT(bool add) {
     v = {db.get_c("USERNAME"), db.get_c("USERCODE"), db.get_l("USERADMN"), db.get_l("USERALTA")};
   }
   const std::uint32_t editing = db.recno();
-  const std::optional<UserValues> got = ports_.user_edit(v, add);
   Status result;
-  if (got && !util::trim(got->name).empty()) {
+  // A duplicate name brings the dialog back with what was typed.
+  for (bool again = true; again;) {
+    again = false;
+    const std::optional<UserValues> got = ports_.user_edit(v, add);
+    if (!got || util::trim(got->name).empty()) break;
+    result = {};
     const std::string name = store::person_key(got->name);
     const std::string code = util::upper(util::trim(got->code));
     if (add) {
@@ -112,6 +116,8 @@ Status UserAdmin::USER_EDIT(bool add) {
         case AddResult::Exists:
           boxes_.stop("Duplicate Entry!");
           result = make_error(ErrorCode::Invalid, "Duplicate Entry!");
+          v = *got;
+          again = true;
           break;
         case AddResult::Locked:
           store::LOGERRS(env_, kUserAccess);
@@ -160,7 +166,14 @@ Status UserAdmin::USER_DELE() {
   if (db.eof()) return {};
   const std::string name = db.get_c("USERNAME");
   Status result = make_error(ErrorCode::Cancelled, "not deleted");
-  if (boxes_.yes_no("Delete user " + util::trim(name) + "?", "Confirm")) {
+  const std::string ask = "Delete user " + util::trim(name) + "?";
+  // Deleting oneself is asked with a warning that says so.
+  const bool self = util::same_name(name, env_.st.MUSERNAME);
+  if (self ? boxes_.warn_yes_no(ask + "\n\n" + util::trim(name) +
+                                    " is the person signed on at this workstation: the entry leaves the board "
+                                    "at once, and this session's display settings are not kept.",
+                                "Confirm")
+           : boxes_.yes_no(ask, "Confirm")) {
     const std::uint32_t rec = db.recno();
     db.skip(1);
     const std::uint32_t next = db.eof() ? 0 : db.recno();

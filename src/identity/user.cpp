@@ -1,5 +1,8 @@
 #include "identity/user.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "identity/profile.h"
 #include "netware/names.h"
 #include "store/logs.h"
@@ -220,10 +223,15 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   // Who is it?
   st.MUSERNAME.clear();
   std::string slot;
+  bool typed = false;
   if (NWARE_USER(st, sources.shell, slot) || VINES_USER(slot) || INIFI_USER(st, sources.ini_path, slot) ||
-      (sources.logon && LOGON_USER(*sources.logon, slot)))
+      (sources.logon && (typed = LOGON_USER(*sources.logon, slot))))
     st.MUSERNAME = slot;
-  if (util::trim(st.MUSERNAME).empty()) return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
+  if (util::trim(st.MUSERNAME).empty()) {
+    // Cancelling the log-on dialog is the person's choice, not a failure.
+    if (sources.logon && sources.logon->cancelled()) return make_error(ErrorCode::Cancelled, "log-on cancelled");
+    return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
+  }
 
   // Find the record, or make it.
   const Status opened = store::open_people(env);
@@ -257,7 +265,25 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
     (void)db.put_n("USERLOGS", logs + 1);
   }
   db.close_all();
+  // Only a name that signed on is kept: a refused one would come back at
+  // every start without the dialog.
+  if (typed && sources.logon->remember()) (void)remember_user_name(sources.ini_path, util::trim(st.MUSERNAME));
   return std::string("OK");
+}
+
+Status remember_user_name(const std::string& ini_path, const std::string& name) {
+  if (ini_path.empty()) return make_error(ErrorCode::NotFound, "this workstation has no initialisation file");
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(ini_path, ec)) {
+    fs::create_directories(fs::path(ini_path).parent_path(), ec);
+    std::ofstream made(ini_path, std::ios::binary);
+    if (!made) return make_error(ErrorCode::Io, "cannot create " + ini_path);
+  }
+  auto file = ProfileFile::load(ini_path);
+  if (!file) return file.error();
+  if (file->set(kSection, "UserName", name)) return file->save();
+  return {};
 }
 
 Status BYE_USER(Env& env, util::MessageBoxes& boxes) {

@@ -21,8 +21,8 @@ inline constexpr std::size_t kNameWidth = store::kNameWidth;
 // Where the sources of the name are found on this workstation.
 struct Sources {
   netware::Shell& shell;
-  std::string ini_path;         // "KESTRIN.INI"; empty when the workstation has none
-  LogonPort* logon = nullptr;   // none: no dialog (the tools)
+  std::string ini_path;        // "KESTRIN.INI"; empty when the workstation has none
+  LogonPort* logon = nullptr;  // none: no dialog (the tools)
 };
 
 // Each source sets the found-name slot (blanks first) and answers true when
@@ -40,6 +40,10 @@ bool LOGON_USER(LogonPort& logon, std::string& slot);
 // its stop box and returns the error, and the program ends. USER.DB is opened
 // in the current work area and all tables are closed on return.
 Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& boxes);
+
+// Keeps the name as "UserName" of section "TAVLEX" in the workstation's
+// initialisation file, making the file (and its folder) when missing.
+Status remember_user_name(const std::string& ini_path, const std::string& name);
 
 // Writes the person's sort order, font, colours and column widths back to the
 // person's record. A record that is gone or stays locked is left alone; only a

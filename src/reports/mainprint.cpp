@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "reports/report.h"
 #include "util/convert.h"
@@ -20,13 +21,13 @@ constexpr int kLinesPerPage = 58;  // a form feed follows once a page holds more
 // Remembers the row source's record and goes back to it when it leaves scope,
 // whichever way the walk ends.
 class KeepPosition {
-public:
+ public:
   explicit KeepPosition(RowSource& rows) : rows_(rows), pos_(rows.position()) {}
   ~KeepPosition() { rows_.restore(pos_); }
   KeepPosition(const KeepPosition&) = delete;
   KeepPosition& operator=(const KeepPosition&) = delete;
 
-private:
+ private:
   RowSource& rows_;
   std::uint32_t pos_;
 };
@@ -75,9 +76,12 @@ void take_form(ReportEnv& env, Report& report, const ReportForm& f) {
 WidthSource width_source(ReportEnv& env, Kind kind) {
   return [&env, kind](WidthSet set) {
     switch (set) {
-      case WidthSet::Default: return default_widths(kind);
-      case WidthSet::Full: return full_widths(kind);
-      case WidthSet::Fit: return MAX_CALC(env, kind);
+      case WidthSet::Default:
+        return default_widths(kind);
+      case WidthSet::Full:
+        return full_widths(kind);
+      case WidthSet::Fit:
+        return MAX_CALC(env, kind);
     }
     return default_widths(kind);
   };
@@ -85,7 +89,7 @@ WidthSource width_source(ReportEnv& env, Kind kind) {
 
 // The output file; every failed write is remembered.
 class TextFile {
-public:
+ public:
   explicit TextFile(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
     if (!f_) err_ = errno;
   }
@@ -98,7 +102,8 @@ public:
   bool opened() const { return f_ != nullptr; }
   void line(const std::string& text) {
     if (!f_ || err_) return;
-    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs(kEol, f_) == EOF) err_ = errno ? errno : EIO;
+    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs(kEol, f_) == EOF)
+      err_ = errno ? errno : EIO;
   }
   // Closes the file; false when anything failed on the way.
   bool close() {
@@ -108,16 +113,26 @@ public:
   }
   int error() const { return err_; }
 
-private:
+ private:
   std::FILE* f_;
   int err_ = 0;
 };
 
+// The file's full name, as the person is told it.
+std::string full_name(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
 Status file_failed(ReportEnv& env, const Report& report, const std::string& path, int err) {
   const KindDef& def = kind_def(report.kind);
   if (def.logged) env.log.error(std::string("Print File Creation Error ") + def.title);
-  env.boxes.stop("Print File Creation Error!");
-  return make_error(ErrorCode::Io, "cannot write " + path + ": " + std::strerror(err ? err : EIO));
+  const std::string why =
+      path.empty() ? std::string("no file name was given") : full_name(path) + ": " + std::strerror(err ? err : EIO);
+  env.boxes.stop("Print File Creation Error!\n\n" + why);
+  return make_error(ErrorCode::Io, path.empty() ? why : "cannot write " + why);
 }
 
 }  // namespace
@@ -135,9 +150,14 @@ void MAINPRINT(ReportEnv& env, Kind kind) {
 
 void MAINPRINT1(ReportEnv& env, Report& report) {
   switch (env.dialogs.PRINT1()) {
-    case Destination::Printer: MAINPRINT2(env, report); break;
-    case Destination::File: MAINPRINT3(env, report); break;
-    case Destination::Cancel: break;
+    case Destination::Printer:
+      MAINPRINT2(env, report);
+      break;
+    case Destination::File:
+      MAINPRINT3(env, report);
+      break;
+    case Destination::Cancel:
+      break;
   }
 }
 
@@ -251,10 +271,12 @@ Status MAINPRINTF(ReportEnv& env, const Report& report) {
         new_page = false;
       }
       const Values v = column_values(report.kind, env.rows, env.st);
+      // Each value in its column's width, so that the columns stand under
+      // their headers whatever the value's length ("No", an empty time).
       std::string line;
       for (std::size_t k = 0; k < 5; ++k) {
         if (k) line += ' ';
-        line += cut(v[k], report.NWID[k]);
+        line += k < 4 ? fill(v[k], report.NWID[k]) : cut(v[k], report.NWID[k]);
       }
       out.line(line);
       ++lines;
@@ -269,6 +291,7 @@ Status MAINPRINTF(ReportEnv& env, const Report& report) {
     if (!out.close()) return file_failed(env, report, path, out.error());
   }
   if (def.logged) env.log.activity(std::string("Printed to File ") + def.title);
+  env.dialogs.file_written(full_name(path));
   env.pump.process_pending_events();
   return Status::success();
 }
@@ -283,7 +306,7 @@ Widths MAX_CALC(ReportEnv& env, Kind kind) {
   while (!env.rows.at_end()) {
     tick(env, *meter, ++count, total);
     const Values v = fit_values(kind, env.rows, env.st);
-    for (std::size_t k = 0; k < 5; ++k) w[k] = std::max(w[k], static_cast<int>(util::trim(v[k]).size()));
+    for (std::size_t k = 0; k < 5; ++k) w[k] = std::max(w[k], static_cast<int>(util::char_count(util::trim(v[k]))));
     env.rows.next();
   }
   for (std::size_t k = 0; k < 5; ++k)

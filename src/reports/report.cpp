@@ -12,15 +12,33 @@ namespace {
 
 const std::array<KindDef, 4>& kinds() {
   static const std::array<KindDef, 4> k = {{
-      {Kind::Tvlx, "TVLX", "In-Out Listing", "TVLX.LOG", true,
-       {{{"Name", 30, 64}, {"Checked Out", 19, 19}, {"Due Back", 19, 19}, {"Comment", 30, 40},
-         {"Contact", 30, 40}}}},
-      {Kind::Acty, "ACTY", "Activity Log", "ACTIVITY.LOG", false,
-       {{{"App", 3, 3}, {"Description", 40, 50}, {"Date/Time", 18, 18}, {"User Name", 40, 64},
+      {Kind::Tvlx,
+       "TVLX",
+       "In-Out Listing",
+       "TVLX.LOG",
+       true,
+       {{{"Name", 30, 64}, {"Checked Out", 19, 19}, {"Due Back", 19, 19}, {"Comment", 30, 40}, {"Contact", 30, 40}}}},
+      {Kind::Acty,
+       "ACTY",
+       "Activity Log",
+       "ACTIVITY.LOG",
+       false,
+       {{{"App", 3, 3},
+         {"Description", 40, 50},
+         {"Date/Time", 18, 18},
+         {"User Name", 40, 64},
          {"Check-Out Comments", 40, 40}}}},
-      {Kind::Errs, "ERRS", "Error Log", "ERROR.LOG", false,
+      {Kind::Errs,
+       "ERRS",
+       "Error Log",
+       "ERROR.LOG",
+       false,
        {{{"App", 3, 3}, {"Description", 40, 50}, {"Date", 8, 8}, {"Time", 7, 7}, {"User Name", 48, 64}}}},
-      {Kind::User, "USER", "User Log", "USER.LOG", false,
+      {Kind::User,
+       "USER",
+       "User Log",
+       "USER.LOG",
+       false,
        {{{"User Name", 48, 64}, {"Admn", 4, 4}, {"Date", 8, 8}, {"Time", 7, 7}, {"Total", 5, 5}}}},
   }};
   return k;
@@ -86,8 +104,7 @@ Values column_values(Kind kind, const RecordFields& rec, const ProgramState& st)
     case Kind::Tvlx: {
       const bool in = is_in(rec);
       return {rec.c("USERNAME"), in ? std::string() : when_text(rec, "TIMELEFT", "DATELEFT", st),
-              in ? std::string() : when_text(rec, "TIMEBACK", "DATEBACK", st), rec.c("COMMENTS"),
-              rec.c("CONTACTS")};
+              in ? std::string() : when_text(rec, "TIMEBACK", "DATEBACK", st), rec.c("COMMENTS"), rec.c("CONTACTS")};
     }
     case Kind::Acty:
       return {rec.c("SYSTTYPE"), rec.c("ACTYNAME"),
@@ -113,7 +130,14 @@ Values fit_values(Kind kind, const RecordFields& rec, const ProgramState& st) {
 
 std::string cut(std::string_view value, int width) {
   if (width <= 0) return {};
-  return std::string(value.substr(0, static_cast<std::size_t>(width)));
+  return std::string(value.substr(0, util::char_bytes(value, static_cast<std::size_t>(width))));
+}
+
+std::string fill(std::string_view value, int width) {
+  std::string out = cut(value, width);
+  const std::size_t chars = util::char_count(out);
+  if (width > 0 && chars < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - chars, ' ');
+  return out;
 }
 
 PageLayout page_layout(const FontMetrics& body, const Widths& widths) {

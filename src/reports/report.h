@@ -58,7 +58,7 @@ Widths full_widths(Kind kind);
 
 // The current record's fields, read by name.
 class RecordFields {
-public:
+ public:
   virtual ~RecordFields() = default;
   virtual std::string c(std::string_view field) const = 0;  // blanks kept
   virtual double n(std::string_view field) const = 0;
@@ -68,7 +68,7 @@ public:
 
 // The table a report walks, in its controlling order; deleted records unseen.
 class RowSource : public RecordFields {
-public:
+ public:
   virtual std::uint32_t record_count() = 0;  // the table's record count, for the meter
   virtual std::uint32_t position() = 0;      // the current record, to come back to
   virtual void restore(std::uint32_t position) = 0;
@@ -82,8 +82,11 @@ Values column_values(Kind kind, const RecordFields& rec, const ProgramState& st)
 // The values the fit-to-data calculation measures: as column_values, except
 // that the comment and contact of a person who is in count as empty.
 Values fit_values(Kind kind, const RecordFields& rec, const ProgramState& st);
-// A value cut to its column's width (never padded).
+// A value cut to its column's width in characters (never padded, never
+// inside a character).
 std::string cut(std::string_view value, int width);
+// A value cut or padded with blanks to its column's width in characters.
+std::string fill(std::string_view value, int width);
 
 // English weekday name ("Monday" ...) of a date; empty for the empty date.
 std::string weekday_name(const util::Date& date);
@@ -92,13 +95,13 @@ std::string weekday_name(const util::Date& date);
 
 // A progress window with a meter from 0 to 100; closed when destroyed.
 class Meter {
-public:
+ public:
   virtual ~Meter() = default;
   virtual void set(int percent) = 0;
 };
 
 class NullMeter final : public Meter {
-public:
+ public:
   void set(int) override {}
 };
 
@@ -121,7 +124,7 @@ struct ReportForm {
 using WidthSource = std::function<Widths(WidthSet)>;
 
 class ReportDialogs {
-public:
+ public:
   virtual ~ReportDialogs() = default;
   virtual Destination PRINT1() = 0;
   // The printer (PRINT2) and file (PRINT3) dialogs: true on OK, with `form`
@@ -130,6 +133,8 @@ public:
   virtual bool PRINT3(ReportForm& form, const WidthSource& widths) = 0;
   virtual std::unique_ptr<Meter> PRINTING() = 0;
   virtual std::unique_ptr<Meter> CALCULATING() = 0;
+  // The report went to this file (its full name), for the person to be told.
+  virtual void file_written(const std::string& /*path*/) {}
 };
 
 // A printer font's measures, in points.
@@ -147,9 +152,9 @@ struct FontSpec {
 // One print job. Positions are in points (1/72 inch) from the top left of the
 // printable area.
 class PrintJob {
-public:
+ public:
   virtual ~PrintJob() = default;
-  virtual int status() const = 0;  // greater than 0 when the printer could be opened
+  virtual int status() const = 0;                   // greater than 0 when the printer could be opened
   virtual int make_font(const FontSpec& spec) = 0;  // a font id for say()
   virtual FontMetrics metrics(int font) const = 0;
   virtual double page_length() const = 0;  // printable page length
@@ -161,14 +166,14 @@ public:
 
 // Opens print jobs on the system's default printer, without a selection dialog.
 class Printer {
-public:
+ public:
   virtual ~Printer() = default;
   virtual std::unique_ptr<PrintJob> open(const std::string& document, bool landscape) = 0;
 };
 
 // Where print events are logged (the activity and error logs).
 class ReportLog {
-public:
+ public:
   virtual ~ReportLog() = default;
   virtual void activity(const std::string& event) = 0;
   virtual void error(const std::string& text) = 0;
@@ -195,8 +200,8 @@ inline constexpr double kFirstRow = 74;   // first record row of every page
 inline constexpr double kColumnGap = 12;
 
 struct PageLayout {
-  double h = 0;      // body line height
-  double pitch = 0;  // character pitch: 1.25 times the average width, via twentieths of a point
+  double h = 0;               // body line height
+  double pitch = 0;           // character pitch: 1.25 times the average width, via twentieths of a point
   std::array<double, 5> x{};  // column starts
   double header_row = 0;      // 72 - h
 };
@@ -225,8 +230,9 @@ void MAINPRINT1(ReportEnv& env, Report& report);
 void MAINPRINT2(ReportEnv& env, Report& report);
 void MAINPRINT3(ReportEnv& env, Report& report);
 void MAINPRINTP(ReportEnv& env, const Report& report, PrintJob& job);
-// Writes the report to the trimmed file name. The error names what went wrong;
-// the stop box and the log entries have been given by then.
+// Writes the report to the trimmed file name, each of the first four values
+// in its column's width. The error names the file and what went wrong; the
+// stop box (which names them too) and the log entries have been given by then.
 Status MAINPRINTF(ReportEnv& env, const Report& report);
 // The fit-to-data widths.
 Widths MAX_CALC(ReportEnv& env, Kind kind);

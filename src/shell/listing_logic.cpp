@@ -111,15 +111,16 @@ Status ListingLogic::open_table() {
   return {};
 }
 
-void ListingLogic::seek_name(const std::string& name) {
+bool ListingLogic::seek_name(const std::string& name) {
   store::Session& db = env_.db;
   db.select(kListingArea);
   const int order = db.index_ord();
   const std::uint32_t here = db.recno();
   db.set_order(1);
-  db.seek(name, true);
+  const bool found = db.seek(name, true);
   db.set_order(order);
   if (db.eof()) db.go_to(here);
+  return found;
 }
 
 // --- the full update -----------------------------------------------------------------------
@@ -318,7 +319,16 @@ void ListingLogic::INOUTFND() {
   screen_.redraw_seek();
   screen_.focus();
   const std::optional<std::string> name = screen_.find_name();
-  if (name && !util::trim(*name).empty()) seek_name(util::trim(*name));
+  if (name && !util::trim(*name).empty()) {
+    // The seek is soft: without a name that starts with the text the listing
+    // lands on the next name, and the person is told why.
+    const std::string text = util::upper(util::trim(*name));
+    env_.db.select(kListingArea);
+    const std::uint32_t here = env_.db.recno();
+    if (!seek_name(text))
+      screen_.tell("No name starts with \"" + text + "\"" +
+                   (env_.db.recno() != here ? ": the listing shows the next name." : "."));
+  }
   env_.pump.process_pending_events();
   screen_.restabilise();
   screen_.focus();
@@ -373,17 +383,18 @@ void ListingLogic::INOUTHME(const std::string& name) {
 
 void ListingLogic::NOTHING() { env_.pump.process_pending_events(); }
 
+void set_column_widths(ProgramState& st, const std::vector<int>& w) {
+  if (w.size() < static_cast<std::size_t>(kListingColumns)) return;
+  st.MUSERCOL1 = w[0];
+  st.MUSERCOL2 = w[1];
+  st.MUSERCOL3 = w[2];
+  st.MUSERCOL4 = w[3];
+  st.MUSERCOL5 = w[4];
+  st.MUSERCOL6 = w[5];
+}
+
 void ListingLogic::GET_COLS() {
-  const std::vector<int> w = screen_.column_widths();
-  if (w.size() >= static_cast<std::size_t>(kListingColumns)) {
-    ProgramState& st = env_.st;
-    st.MUSERCOL1 = w[0];
-    st.MUSERCOL2 = w[1];
-    st.MUSERCOL3 = w[2];
-    st.MUSERCOL4 = w[3];
-    st.MUSERCOL5 = w[4];
-    st.MUSERCOL6 = w[5];
-  }
+  set_column_widths(env_.st, screen_.column_widths());
   env_.pump.process_pending_events();
 }
 

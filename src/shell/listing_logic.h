@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/listing_rows.h"
 #include "shell/listing_screen.h"
@@ -48,6 +49,9 @@ bool INOUTCHK(const std::string& text, const util::SlotTable& MSHOW);
 // The slot of the current time in MSHOW, 0 when none matches.
 int current_slot(Env& env);
 
+// MUSERCOL1 to MUSERCOL6 from six widths in column order (fewer: unchanged).
+void set_column_widths(ProgramState& st, const std::vector<int>& widths);
+
 class ListingLogic {
  public:
   // How often the full update lets pending window messages through at most.
@@ -85,8 +89,9 @@ class ListingLogic {
 
  private:
   // Soft seek of `name` in the name order, the controlling order restored; back
-  // to where it was when the seek ended past the last name.
-  void seek_name(const std::string& name);
+  // to where it was when the seek ended past the last name. True when a name
+  // starts with `name`.
+  bool seek_name(const std::string& name);
   void write_preferences();
   // The absent person of the current record is due back (the due-back slot
   // reached today, or an earlier day).

@@ -27,6 +27,8 @@ inline constexpr int kListingArea = 1;  // DUSER lives in work area 1
 
 // The column headers, in column order.
 const std::array<std::string, kListingColumns>& listing_headers();
+// The column widths of a new person (MUSERCOL1 to MUSERCOL6), in pixels.
+inline constexpr std::array<int, kListingColumns> kDefaultColumnWidths = {20, 140, 120, 120, 170, 170};
 
 struct ListingRow {
   std::string picture;                            // "GRN", "YEL" or "RED"

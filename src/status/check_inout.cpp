@@ -15,6 +15,11 @@ constexpr const char* kRecordError = "Record Access Error: USER.DB";
 // The stop box's text for a change that could not be written.
 std::string write_failure_text(const Error& e) { return "The change of status could not be saved.\n\n" + e.message; }
 
+bool is_absent(const store::Session& db) {
+  const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
+  return stat == kOut || stat == kUnavailable;
+}
+
 }  // namespace
 
 std::string choice_status(Choice c) {
@@ -95,6 +100,9 @@ void CheckInOut::INOUTUSR() {
                 start.time_back,
                 start.comment,
                 start.contact};
+  req.out = is_absent(db);
+  req.format = fmt;
+  req.today = env_.clock.today();
   const ListAnswer ans = dialogs_.pick(req);
 
   db.select(shell::kListingArea);
@@ -125,6 +133,7 @@ void CheckInOut::INOUTMAN() {
   req.today = env_.clock.today();
   req.MSHOW = &env_.st.MSHOW;
   req.values = starting_absence(env_);
+  req.out = is_absent(db);
   const TypedAnswer ans = dialogs_.typed(req);
 
   db.select(shell::kListingArea);

@@ -40,6 +40,9 @@ struct ListRequest {
   std::vector<std::string> back_dates;     // 90 date texts for list 201
   const util::SlotTable* MSHOW = nullptr;  // MSHOW, for lists 102 and 202
   ListValues values;
+  bool out = false;  // the person is out or unavailable: checking in is the likely choice
+  util::DateFormat format = util::DateFormat::American;  // to read the date texts back
+  util::Date today;
 };
 
 struct ListAnswer {
@@ -55,6 +58,7 @@ struct TypedRequest {
   util::Date today;                        // for the two-digit-year window of typed dates
   const util::SlotTable* MSHOW = nullptr;  // MSHOW, for the acceptance rule
   Absence values;
+  bool out = false;  // the person is out or unavailable: checking in is the likely choice
 };
 
 struct TypedAnswer {

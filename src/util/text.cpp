@@ -1,6 +1,103 @@
 #include "util/text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
 namespace tavlex::util {
+
+namespace {
+
+struct CaseRun {
+  char32_t first, last;
+  std::int32_t distance;
+  std::uint8_t stride;
+};
+
+constexpr CaseRun kUpperRuns[] = {
+#include "util/case_table.inc"
+};
+
+char32_t upper_char(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  const CaseRun* run = std::upper_bound(std::begin(kUpperRuns), std::end(kUpperRuns), c,
+                                        [](char32_t v, const CaseRun& r) { return v < r.first; });
+  if (run == std::begin(kUpperRuns)) return c;
+  --run;
+  if (c > run->last || (c - run->first) % run->stride != 0) return c;
+  return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->distance);
+}
+
+bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that
+// starts none.
+std::size_t sequence_length(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// The character at s[i] and its length; a byte that starts no valid sequence
+// is returned as itself with length 0.
+char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  len = sequence_length(b);
+  if (len == 0 || i + len > s.size()) {
+    len = 0;
+    return b;
+  }
+  char32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto n = static_cast<unsigned char>(s[i + k]);
+    if (!continuation(n)) {
+      len = 0;
+      return b;
+    }
+    c = (c << 6) | (n & 0x3F);
+  }
+  const bool overlong = (len == 3 && c < 0x800) || (len == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    len = 0;
+    return b;
+  }
+  return c;
+}
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Walks `s` character by character: the bytes of its first `chars`
+// characters, and how many characters that is.
+std::pair<std::size_t, std::size_t> char_bytes_count(std::string_view s, std::size_t chars) {
+  std::size_t i = 0, n = 0;
+  while (i < s.size() && n < chars) {
+    std::size_t len = 0;
+    (void)decode(s, i, len);
+    i += len ? len : 1;
+    ++n;
+  }
+  return {i, n};
+}
+
+}  // namespace
 
 std::string rtrim(std::string_view s) {
   const auto end = s.find_last_not_of(' ');
@@ -15,14 +112,45 @@ std::string ltrim(std::string_view s) {
 std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
 
 std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out += b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    const char32_t c = decode(s, i, len);
+    if (len == 0) {
+      out += static_cast<char>(b);  // not UTF-8: kept as it is
+      ++i;
+      continue;
+    }
+    encode(upper_char(c), out);
+    i += len;
+  }
   return out;
 }
 
+std::size_t fit_bytes(std::string_view s, std::size_t width) {
+  if (s.size() <= width) return s.size();
+  if (width == 0 || !continuation(static_cast<unsigned char>(s[width]))) return width;
+  // The cut falls after a lead or continuation byte: back to the start of
+  // the character it would divide.
+  std::size_t k = width - 1;
+  while (k > 0 && width - k < 4 && continuation(static_cast<unsigned char>(s[k]))) --k;
+  const std::size_t len = sequence_length(static_cast<unsigned char>(s[k]));
+  return len != 0 && k + len > width ? k : width;
+}
+
+std::size_t char_count(std::string_view s) { return char_bytes_count(s, s.size()).second; }
+
+std::size_t char_bytes(std::string_view s, std::size_t chars) { return char_bytes_count(s, chars).first; }
+
 std::string padr(std::string_view s, std::size_t width) {
-  std::string out(s.substr(0, width));
+  std::string out(s.substr(0, fit_bytes(s, width)));
   out.resize(width, ' ');
   return out;
 }

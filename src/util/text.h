@@ -1,5 +1,6 @@
 // Text helpers in the xBase manner: trimming, upper-casing, padding and cutting
-// to a field width.
+// to a field width. Texts are UTF-8; widths are in bytes, as the table fields
+// count them, and a cut never divides a character.
 #pragma once
 
 #include <string>
@@ -10,8 +11,19 @@ namespace tavlex::util {
 std::string trim(std::string_view s);   // blanks off both ends (AllTrim)
 std::string rtrim(std::string_view s);  // blanks off the right (Trim)
 std::string ltrim(std::string_view s);  // blanks off the left (LTrim)
-std::string upper(std::string_view s);  // ASCII letters to upper case (Upper)
-// Cut to `width` or pad on the right with blanks to `width` (PadR).
+// Every letter to upper case (Upper), as Unicode text: "Zoë Müller" gives
+// "ZOË MÜLLER". A letter whose upper case is more than one letter ("ß") stays
+// as it is, and bytes that are not UTF-8 are kept unchanged.
+std::string upper(std::string_view s);
+// The length of the longest start of `s` of at most `width` bytes that does
+// not end inside a UTF-8 character.
+std::size_t fit_bytes(std::string_view s, std::size_t width);
+// The number of characters of UTF-8 text (bytes that are not UTF-8 count one
+// each), and the bytes of its first `chars` characters.
+std::size_t char_count(std::string_view s);
+std::size_t char_bytes(std::string_view s, std::size_t chars);
+// Cut to `width` (never inside a character) or pad on the right with blanks to
+// `width` (PadR).
 std::string padr(std::string_view s, std::size_t width);
 // Pad on the left with blanks to `width`, cutting from the left when longer (PadL).
 std::string padl(std::string_view s, std::size_t width);

@@ -126,6 +126,20 @@ TEST_F(Import, AddsEachNewNameOnceAndLeavesExistingPeopleAlone) {
   EXPECT_EQ(c->skipped, 2u);
 }
 
+// Names are upper-cased as Unicode text, so that the file's spellings meet
+// the names typed in the dialogs; the count is of lines, not of line ends.
+TEST_F(Import, UnicodeNamesAndTheLineCount) {
+  const std::string bytes = "zoë müller\r\nZOË MÜLLER\r\nøystein\r\n";
+  auto n = count_names(write("U.TXT", bytes));
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(*n, 3u);
+  auto c = import(bytes);
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c->added, 2u);
+  EXPECT_EQ(c->lines, 3u);
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ANNA", "ZOË MÜLLER", "ØYSTEIN"}));
+}
+
 TEST_F(Import, FreedRecordsAreReused) {
   b.open_users();
   ASSERT_TRUE(b.db.seek("ANNA"));

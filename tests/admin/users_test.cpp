@@ -81,14 +81,44 @@ TEST_F(Users, AddingWritesTheNewPersonAndTheListShowsIt) {
 
 TEST_F(Users, NamesDifferingOnlyInCaseOrBlanksAreDuplicates) {
   for (const char* name : {"jones", "  Jones  ", "JONES"}) {
-    ports.edits.push_back(UserValues{name, "", false, false});
+    ports.edits.push_back(UserValues{name, "X1", true, false});
+    ports.shown.clear();
     boxes.shown.clear();
     in_list([](UserAdmin& a) { EXPECT_EQ(a.USER_EDIT(true).error().message, "Duplicate Entry!"); });
     ASSERT_EQ(boxes.shown.size(), 1u) << name;
     EXPECT_EQ(boxes.shown[0].text, "Duplicate Entry!");
     EXPECT_EQ(boxes.shown[0].title, "Stop!");
+    // The Add dialog comes back with what was typed (then it is cancelled).
+    ASSERT_EQ(ports.shown.size(), 2u);
+    EXPECT_EQ(ports.shown[1].name, name);
+    EXPECT_EQ(ports.shown[1].code, "X1");
+    EXPECT_TRUE(ports.shown[1].admin);
   }
   EXPECT_EQ(record_count(b), 3u);
+
+  // Corrected in the dialog that came back: added.
+  ports.edits = {UserValues{"jones", "", false, false}, UserValues{"jonas", "", false, false}};
+  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONAS", "JONES", "SMITH"}));
+}
+
+// Deleting the signed-on person is asked with a warning that says so.
+TEST_F(Users, DeletingOneselfWarns) {
+  b.st.MUSERNAME = util::padr("JONES", 64);
+  boxes.answers = {false, false};
+  in_list([&](UserAdmin& a) {
+    a.select(1);  // ADAMS
+    a.USER_DELE();
+    a.select(2);  // JONES: the signed-on person
+    a.USER_DELE();
+  });
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].kind, "yesno");
+  EXPECT_EQ(boxes.shown[1].kind, "warn");
+  EXPECT_EQ(boxes.shown[1].title, "Confirm");
+  EXPECT_EQ(boxes.shown[1].text.rfind("Delete user JONES?\n\nJONES is the person signed on at this workstation", 0),
+            0u);
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONES", "SMITH"}));
 }
 
 TEST_F(Users, BlankNameOrCancelStoresNothing) {

@@ -39,7 +39,11 @@ class FakeLogon final : public LogonPort {
     shown = slot;
     return answer;
   }
+  bool cancelled() const override { return cancel; }
+  bool remember() const override { return keep; }
   std::optional<std::string> answer;
+  bool cancel = false;  // the dialog was left with Cancel
+  bool keep = false;    // "Remember my name" was ticked
   int asked = 0;
   std::string shown;
 };

@@ -33,7 +33,7 @@ std::vector<std::string> names(const std::vector<Row>& rows) {
 }
 
 class SignOn : public ::testing::Test, public Board {
-protected:
+ protected:
   SignOn() { net.set_present(false); }
 
   // Signs on the name the dialog is given, with no other source answering.
@@ -59,12 +59,9 @@ TEST(NetworkSource, FullNameOrLoginName) {
     const char* slot;
   };
   const Case cases[] = {
-      {true, "John Smith", "jsmith", true, "JOHN SMITH"},
-      {true, "", "jsmith", true, "JSMITH"},            // no full name
-      {true, "Temp ???? user", "jsmith", true, "JSMITH"},
-      {false, "John Smith", "jsmith", true, "JSMITH"},
-      {true, "  padded  ", "x", true, "PADDED"},
-      {true, "", "", false, ""},
+      {true, "John Smith", "jsmith", true, "JOHN SMITH"}, {true, "", "jsmith", true, "JSMITH"},  // no full name
+      {true, "Temp ???? user", "jsmith", true, "JSMITH"}, {false, "John Smith", "jsmith", true, "JSMITH"},
+      {true, "  padded  ", "x", true, "PADDED"},          {true, "", "", false, ""},
       {false, "John Smith", "ab????", false, "AB????"},
   };
   for (const auto& c : cases) {
@@ -97,6 +94,44 @@ TEST_F(SignOn, NoNameIsAnInvalidLogin) {
     EXPECT_EQ(boxes.stops, (std::vector<StopBox>{{"Invalid login!", "Error"}}));
   }
   EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(SignOn, CancelledDialogEndsWithoutABox) {
+  logon.cancel = true;
+  auto r = sign_on(std::nullopt);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
+  EXPECT_TRUE(boxes.stops.empty());
+  EXPECT_TRUE(rows().empty());
+}
+
+// The name typed is kept in the initialisation file (made when missing, its
+// folder too) only when asked and only once it has signed on; the next start
+// then needs no dialog.
+TEST_F(SignOn, TypedNameIsRememberedWhenAsked) {
+  ini = dir.file("cfg/tavlex/KESTRIN.INI");
+  logon.keep = true;
+  st.MSYSTOPEN = false;
+  ASSERT_FALSE(sign_on("zoë müller").ok());
+  EXPECT_FALSE(std::filesystem::exists(ini)) << "a refused name is not kept";
+
+  st.MSYSTOPEN = true;
+  boxes.stops.clear();
+  ASSERT_TRUE(sign_on("zoë müller").ok());
+  EXPECT_EQ(slurp(ini), "[TAVLEX]\nUserName=ZOË MÜLLER\n");
+  EXPECT_EQ(names(rows()), std::vector<std::string>{"ZOË MÜLLER"});
+
+  logon.asked = 0;
+  ASSERT_TRUE(sign_on("never asked").ok());
+  EXPECT_EQ(logon.asked, 0);
+  EXPECT_EQ(util::trim(st.MUSERNAME), "ZOË MÜLLER");
+  EXPECT_EQ(st.MUSERLOGS, 1);
+
+  // Not ticked: the file is left as it was.
+  std::filesystem::remove(ini);
+  logon.keep = false;
+  ASSERT_TRUE(sign_on("jdoe").ok());
+  EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
 TEST_F(SignOn, InitialisationFileNameWithoutDataPath) {
@@ -288,8 +323,8 @@ TEST_F(SignOn, MissingUserTableStops) {
   std::filesystem::remove(st.data_file("USER.DB"));
   ASSERT_FALSE(sign_on("x").ok());
   ASSERT_FALSE(BYE_USER(env, boxes).ok());
-  EXPECT_EQ(boxes.stops, (std::vector<StopBox>{{"File Access Error: USER.DB", "Stop!"},
-                                               {"File Access Error: USER.DB", "Stop!"}}));
+  EXPECT_EQ(boxes.stops,
+            (std::vector<StopBox>{{"File Access Error: USER.DB", "Stop!"}, {"File Access Error: USER.DB", "Stop!"}}));
 }
 
 TEST(IdentifyCaller, SameSourcesWithoutDialogOrSideEffects) {

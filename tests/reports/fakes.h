@@ -16,7 +16,7 @@ namespace tavlex::reports::test {
 using Row = std::map<std::string, std::string>;
 
 class MemoryRows final : public RowSource {
-public:
+ public:
   explicit MemoryRows(std::vector<Row> rows = {}, std::uint32_t deleted = 0)
       : rows_(std::move(rows)), deleted_(deleted) {}
   std::string c(std::string_view f) const override { return field(f); }
@@ -31,10 +31,12 @@ public:
   void restore(std::uint32_t p) override { pos_ = p; }
   void first() override { pos_ = 0; }
   bool at_end() override { return pos_ >= rows_.size(); }
-  void next() override { if (pos_ < rows_.size()) ++pos_; }
+  void next() override {
+    if (pos_ < rows_.size()) ++pos_;
+  }
   void go(std::size_t p) { pos_ = p; }
 
-private:
+ private:
   std::string field(std::string_view f) const {
     if (pos_ >= rows_.size()) return {};
     auto it = rows_[pos_].find(std::string(f));
@@ -54,7 +56,7 @@ struct RecordingMeter final : Meter {
 };
 
 class FakeDialogs final : public ReportDialogs {
-public:
+ public:
   Destination destination = Destination::Cancel;
   bool confirm = true;
   // Applied to the form before the dialog returns OK.
@@ -63,6 +65,7 @@ public:
   ReportForm last_form;
   std::vector<int> meter_values;
   int meters_open = 0;
+  std::vector<std::string> written;  // the files the person was told of
 
   Destination PRINT1() override {
     shown.push_back("PRINT1");
@@ -78,8 +81,9 @@ public:
     shown.push_back("CALCULATING");
     return std::make_unique<RecordingMeter>(meter_values, meters_open);
   }
+  void file_written(const std::string& path) override { written.push_back(path); }
 
-private:
+ private:
   bool form(const char* name, ReportForm& f, const WidthSource& w) {
     shown.push_back(name);
     last_form = f;
@@ -97,10 +101,10 @@ struct Said {
 };
 
 class FakeJob final : public PrintJob {
-public:
+ public:
   int status_value = 1;
   double length = 300;
-  FontMetrics body{10, 4};     // pitch: 80 twentieths / 16 = 5
+  FontMetrics body{10, 4};  // pitch: 80 twentieths / 16 = 5
   FontMetrics heading{12, 5};
   std::vector<FontSpec> fonts;
   std::vector<Said> said;
@@ -112,7 +116,9 @@ public:
     fonts.push_back(s);
     return static_cast<int>(fonts.size());
   }
-  FontMetrics metrics(int font) const override { return fonts.at(static_cast<std::size_t>(font - 1)).bold ? heading : body; }
+  FontMetrics metrics(int font) const override {
+    return fonts.at(static_cast<std::size_t>(font - 1)).bold ? heading : body;
+  }
   double page_length() const override { return length; }
   void start_page() override { ++pages_started; }
   void end_page() override { ++pages_ended; }
@@ -125,7 +131,7 @@ public:
 // Forwards to a job the test keeps, so it can be read after the report has
 // released its handle.
 class JobProxy final : public PrintJob {
-public:
+ public:
   explicit JobProxy(FakeJob& j) : j_(j) {}
   int status() const override { return j_.status(); }
   int make_font(const FontSpec& s) override { return j_.make_font(s); }
@@ -136,12 +142,12 @@ public:
   void say(double r, double c, std::string_view t, int f) override { j_.say(r, c, t, f); }
   void end() override { j_.end(); }
 
-private:
+ private:
   FakeJob& j_;
 };
 
 class FakePrinter final : public Printer {
-public:
+ public:
   FakeJob job;
   int opened = 0;
   std::string document;

@@ -39,16 +39,24 @@ TEST(ColumnValues, InOutListing) {
 
 TEST(ColumnValues, LogsAndUsers) {
   Harness h;
-  MemoryRows acty(std::vector<Row>{{{"SYSTTYPE", "WIN"}, {"ACTYNAME", "Checked In X"}, {"ACTYDATE", "19951224"},
-                    {"ACTYTIME", "00:15"}, {"USERNAME", "ADAMS"}, {"COMMENTS", "gone"}}});
+  MemoryRows acty(std::vector<Row>{{{"SYSTTYPE", "WIN"},
+                                    {"ACTYNAME", "Checked In X"},
+                                    {"ACTYDATE", "19951224"},
+                                    {"ACTYTIME", "00:15"},
+                                    {"USERNAME", "ADAMS"},
+                                    {"COMMENTS", "gone"}}});
   EXPECT_EQ(column_values(Kind::Acty, acty, h.st),
             (Values{"WIN", "Checked In X", "12/24/95 @ 12:15 AM", "ADAMS", "gone"}));
-  MemoryRows errs(std::vector<Row>{{{"SYSTTYPE", "WIN"}, {"ERRSNAME", "Printer Setup Error"}, {"ERRSDATE", "19951224"},
-                    {"ERRSTIME", "21:45"}, {"USERNAME", "ADAMS"}}});
+  MemoryRows errs(std::vector<Row>{{{"SYSTTYPE", "WIN"},
+                                    {"ERRSNAME", "Printer Setup Error"},
+                                    {"ERRSDATE", "19951224"},
+                                    {"ERRSTIME", "21:45"},
+                                    {"USERNAME", "ADAMS"}}});
   EXPECT_EQ(column_values(Kind::Errs, errs, h.st),
             (Values{"WIN", "Printer Setup Error", "12/24/95", "09:45 PM", "ADAMS"}));
-  MemoryRows users(std::vector<Row>{{{"USERNAME", "ADAMS"}, {"USERADMN", "T"}, {"USERDATE", ""}, {"USERTIME", ""}, {"USERLOGS", "   42"}},
-                    {{"USERNAME", "BAKER"}, {"USERADMN", "F"}, {"USERDATE", "19950605"}, {"USERTIME", "13:30"}, {"USERLOGS", ""}}});
+  MemoryRows users(std::vector<Row>{
+      {{"USERNAME", "ADAMS"}, {"USERADMN", "T"}, {"USERDATE", ""}, {"USERTIME", ""}, {"USERLOGS", "   42"}},
+      {{"USERNAME", "BAKER"}, {"USERADMN", "F"}, {"USERDATE", "19950605"}, {"USERTIME", "13:30"}, {"USERLOGS", ""}}});
   EXPECT_EQ(column_values(Kind::User, users, h.st), (Values{"ADAMS", "Yes", "  /  /  ", "        ", "42"}));
   users.next();
   EXPECT_EQ(column_values(Kind::User, users, h.st), (Values{"BAKER", "No", "06/05/95", "01:30 PM", "0"}));
@@ -83,8 +91,8 @@ TEST(PageLayout, PitchFromTwentiethsOfAPoint) {
 
 std::vector<Row> people(int n) {
   std::vector<Row> rows;
-  for (int i = 0; i < n; ++i) rows.push_back(person("P" + std::to_string(100 + i), "O", 109, "19950605", 157,
-                                                    "19950606", "comment", "contact"));
+  for (int i = 0; i < n; ++i)
+    rows.push_back(person("P" + std::to_string(100 + i), "O", 109, "19950605", 157, "19950606", "comment", "contact"));
   return rows;
 }
 
@@ -219,7 +227,8 @@ TEST(Flow, OptionsOutliveTheCallHeadingsAndWidthsDoNot) {
     f.file_name = dir.file("FIT.LOG");
   };
   MAINPRINT(h.env, Kind::Tvlx);
-  EXPECT_EQ(slurp(dir.file("FIT.LOG")), "\r\nName      Checked Out Due Back Comment Contact\r\nALEXANDRA" + std::string(3 + 7 + 1 + 7, ' ') + "\r\n");
+  EXPECT_EQ(slurp(dir.file("FIT.LOG")), "\r\nName      Checked Out Due Back Comment Contact\r\nALEXANDRA" +
+                                            std::string(1 + 11 + 1 + 8 + 1 + 7 + 1 + 7, ' ') + "\r\n");
   EXPECT_EQ(h.st.print_options, (PrintOptions{false, false, false, false, true, false}));
 
   h.dialogs.edit = nullptr;

@@ -1,13 +1,13 @@
 // Building the listing's table side, sort, find, the incremental search and
 // going to the signed-on person.
-#include "support/process.h"
 #include "listing_fixture.h"
+#include "support/process.h"
 
 namespace tavlex::test {
 namespace {
 
 class ListingNavigation : public ListingFixture {
-protected:
+ protected:
   void SetUp() override { add({{"ADAMS"}, {"BAKER", "O"}, {"SMALL"}, {"SMITH", "U"}, {"SNOW"}, {"WHITE"}}); }
   void key(char c) { logic.KEYSEEK(static_cast<unsigned char>(c)); }
 };
@@ -70,7 +70,7 @@ TEST_F(ListingNavigation, IncrementalSearch) {
   EXPECT_EQ(b.st.shell.CSEEK, "SM");
   EXPECT_EQ(current(), "SMALL");
   EXPECT_EQ(b.db.index_ord(), 2);  // the listing's own order stays
-  key('Z');  // no SMZ: the text and the highlight stay
+  key('Z');                        // no SMZ: the text and the highlight stay
   EXPECT_EQ(b.st.shell.CSEEK, "SM");
   EXPECT_EQ(current(), "SMALL");
   key('I');
@@ -113,15 +113,20 @@ TEST_F(ListingNavigation, FindLandsOnTheNextNameAndStaysPastTheLast) {
   struct Case {
     std::optional<std::string> typed;
     std::string expected;
+    std::string told;  // in the message bar
   };
-  for (const Case& c : {Case{"SMI", "SMITH"}, Case{"SMZ", "SNOW"}, Case{"ZZZ", "SNOW"}, Case{std::nullopt, "SNOW"},
-                        Case{"   ", "SNOW"}, Case{" BAK ", "BAKER"}}) {
+  for (const Case& c :
+       {Case{"SMI", "SMITH", ""}, Case{"SMZ", "SNOW", "No name starts with \"SMZ\": the listing shows the next name."},
+        Case{"ZZZ", "SNOW", "No name starts with \"ZZZ\"."}, Case{std::nullopt, "SNOW", ""}, Case{"   ", "SNOW", ""},
+        Case{" BAK ", "BAKER", ""}}) {
     SCOPED_TRACE(c.typed.value_or("<cancel>"));
     b.st.shell.CSEEK = "X";
     screen.find_answer = c.typed;
+    screen.told.clear();
     logic.INOUTFND();
     EXPECT_EQ(current(), c.expected);
     EXPECT_EQ(b.st.shell.CSEEK, "");
+    EXPECT_EQ(screen.told, c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "shell/listing_fixture.h"
 #include "store/file.h"
+#include "status/due_back.h"
 #include "support/process.h"
 
 namespace tavlex::test {
@@ -109,6 +110,26 @@ TEST(DateList, NinetyTextsAroundTheDateWithWeekdays) {
             Date::from_ymd(2000, 1, 3));
 }
 
+TEST(DueBack, NotBeforeTheTimeLeft) {
+  const util::SlotTable show = util::build_slot_table("24");
+  const Date d5 = Date::from_ymd(1995, 6, 5), d6 = Date::from_ymd(1995, 6, 6);
+  struct Case {
+    Date back;
+    const char* time;
+    bool refused;
+  } cases[] = {{d5, "11:00", false}, {d5, "09:00", false},  // the same moment
+               {d5, "08:55", true},  {Date::from_ymd(1995, 6, 4), "23:55", true},
+               {d6, "00:00", false}, {Date{}, "08:00", false}};  // an empty date is the dialog's own check
+  for (const Case& c : cases) {
+    const status::Absence a{d5, "09:00   ", c.back, c.time, "", ""};
+    const std::string why = status::due_back_problem(a, show, util::DateFormat::British);
+    EXPECT_EQ(!why.empty(), c.refused) << c.time;
+    if (c.refused) {
+      EXPECT_EQ(why, "Due back is earlier than the time left (05/06/95 09:00): choose a later due-back date or time.");
+    }
+  }
+}
+
 TEST_F(CheckInOutTest, ProposedValuesAtNightCarryToTomorrow) {
   b.clock.set(Date::from_ymd(2026, 6, 5), 23, 17);  // clock "12", MSYSTINCR 2
   go("ADAMS");
@@ -167,10 +188,15 @@ TEST_F(CheckInOutTest, TransitionsByTheDialogs) {
       set("ADAMS", "USERSTAT", c.from);
       const std::string before = entry("ADAMS");
       const auto acty_before = activity().size();
-      dialogs.on_pick = [&](const status::ListRequest&) {
+      // The dialogs are told whether the person is away: Enter then checks in.
+      const bool away = std::string(c.from) != "I";
+      dialogs.on_pick = [&](const status::ListRequest& r) {
+        EXPECT_EQ(r.out, away);
+        EXPECT_EQ(r.today, b.clock.today());
         return status::ListAnswer{c.choice, {"06/05/26 Fri", "09:00 AM", "06/05/26 Fri", "11:00 AM", "Lunch", "Cafe"}};
       };
-      dialogs.on_typed = [&](const status::TypedRequest&) {
+      dialogs.on_typed = [&](const status::TypedRequest& r) {
+        EXPECT_EQ(r.out, away);
         return status::TypedAnswer{
             c.choice,
             {Date::from_ymd(2026, 6, 5), "09:00 AM", Date::from_ymd(2026, 6, 5), "11:00 AM", "Lunch", "Cafe"}};

@@ -15,7 +15,7 @@ namespace tavlex::test {
 
 // Counts the calls and can run a hook on each.
 class FakeEventPump final : public util::EventPump {
-public:
+ public:
   void process_pending_events() override {
     ++calls;
     if (hook) hook();
@@ -26,7 +26,7 @@ public:
 
 // Records every box and answers yes/no from a queue (default no).
 class FakeMessageBoxes final : public util::MessageBoxes {
-public:
+ public:
   struct Shown {
     std::string kind, text, title;
   };
@@ -39,6 +39,11 @@ public:
     return a;
   }
   void info(const std::string& text, const std::string& title) override { shown.push_back({"info", text, title}); }
+  bool warn_yes_no(const std::string& text, const std::string& title) override {
+    const bool a = yes_no(text, title);
+    shown.back().kind = "warn";
+    return a;
+  }
   std::vector<Shown> shown;
   std::vector<bool> answers;
 };

@@ -21,11 +21,15 @@ class ScriptedUserPorts final : public admin::UserPorts {
  public:
   std::function<void(admin::UserValues&)> edit;
   void user_list(admin::UserAdmin&) override {}
+  // The options are given once: a name the dialog refuses is not typed again.
   std::optional<admin::UserValues> user_edit(const admin::UserValues& values, bool) override {
+    if (answered) return std::nullopt;
+    answered = true;
     admin::UserValues v = values;
     edit(v);
     return v;
   }
+  bool answered = false;
   void print_users() override {}
   void help(const std::string&) override {}
 };
@@ -39,15 +43,20 @@ class ConfirmedBoxes final : public util::MessageBoxes {
   void info(const std::string&, const std::string&) override {}
 };
 
+// The name column is as wide as the longest name, counted in characters, so
+// that names with letters of more than one byte keep the columns after them
+// in line.
 void print_rows(const std::vector<admin::UserRow>& rows) {
   std::size_t width = 9;  // "User Name"
-  for (const admin::UserRow& r : rows) width = std::max(width, util::rtrim(r.name).size());
-  const int w = static_cast<int>(width);
-  std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, "User Name", "Admin", "Alt-for-All", "LastDate", "LastTime",
-              "Total");
+  for (const admin::UserRow& r : rows) width = std::max(width, util::char_count(util::rtrim(r.name)));
+  const auto name_cell = [width](const std::string& name) {
+    return name + std::string(width - util::char_count(name), ' ');
+  };
+  std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell("User Name").c_str(), "Admin", "Alt-for-All", "LastDate",
+              "LastTime", "Total");
   for (const admin::UserRow& r : rows)
-    std::printf("%-*s  %-5s  %-11s  %-8s  %-8s  %6s\n", w, util::rtrim(r.name).c_str(), r.admin.c_str(), r.alta.c_str(),
-                r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
+    std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell(util::rtrim(r.name)).c_str(), r.admin.c_str(),
+                r.alta.c_str(), r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
 }
 
 // "on"/"off" into `out`; false for anything else.

@@ -57,7 +57,7 @@ void register_administration(tavlex::gui::Board& board, util::MessageBoxes& boxe
     report(ADMN_ERRS(env, dialog, boxes), boxes);
   });
   procs.set(Procedure::ADMN_INDX, [&env, &boxes, window] {
-    QtRebuildScreen screen(window);
+    QtRebuildScreen screen(window, &boxes);
     report(ADMN_INDX(env, screen), boxes);
   });
   procs.set(Procedure::ADMN_SUMM, [&env, &boxes, window, help] {

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include "util/text.h"
+
 namespace tavlex::admin::gui {
 
 namespace {
@@ -28,19 +30,21 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::BackgroundRole) return QBrush(QColor(255, 255, 255));
   if (role != Qt::DisplayRole) return {};
   const LogEntry& e = rows_.at(index.row());
+  // Without the fields' trailing blanks, which would count in the columns' widths.
+  auto text = [](const std::string& field) { return QString::fromStdString(util::rtrim(field)); };
   switch (index.column()) {
     case 0:
-      return QString::fromStdString(e.app);
+      return text(e.app);
     case 1:
-      return QString::fromStdString(e.description);
+      return text(e.description);
     case 2:
-      return QString::fromStdString(e.date);
+      return text(e.date);
     case 3:
-      return QString::fromStdString(e.time);
+      return text(e.time);
     case 4:
-      return QString::fromStdString(e.user);
+      return text(e.user);
     default:
-      return QString::fromStdString(e.comments);
+      return text(e.comments);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "reports/gui/print_command.h"
+#include "util/gui/table_window.h"
 
 namespace tavlex::admin::gui {
 
@@ -25,8 +26,7 @@ LogReviewWindow::LogReviewWindow(Env& env, LogKind kind, std::function<void()> e
     p.setColor(QPalette::Base, QColor(255, 255, 255));
     p.setColor(QPalette::Text, Qt::black);
     view->setPalette(p);
-    const QList<int> widths = LogModel::widths(kind);
-    for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
+    tavlex::gui::size_table_window(this, view, LogModel::widths(kind));
     if (model_->rowCount() > 0) view->setCurrentIndex(model_->index(0, 0));
     view->setFocus();
   }

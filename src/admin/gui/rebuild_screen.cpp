@@ -2,6 +2,8 @@
 
 #include <QProgressBar>
 
+#include "store/tables.h"
+
 namespace tavlex::admin::gui {
 
 QtRebuildScreen::~QtRebuildScreen() = default;
@@ -44,6 +46,33 @@ void QtRebuildScreen::set_value(int meter, std::uint32_t value) {
 void QtRebuildScreen::close_progress() {
   if (progress_) progress_->close();
   progress_.reset();
+}
+
+std::string rebuild_report(const RebuildResult& r) {
+  const struct {
+    const char* index;
+    const char* table;
+    bool done;
+  } steps[] = {{store::kUserN1File, store::kUserFile, r.user_n1},
+               {store::kUserN2File, store::kUserFile, r.user_n2},
+               {store::kActyNxFile, store::kActyFile, r.acty_nx},
+               {store::kErrsNxFile, store::kErrsFile, r.errs_nx}};
+  std::string rebuilt, skipped;
+  for (const auto& s : steps) {
+    std::string& list = s.done ? rebuilt : skipped;
+    list += (list.empty() ? "" : ", ") + std::string(s.index);
+    if (!s.done) list += std::string(" (") + s.table + ")";
+  }
+  std::string text = rebuilt.empty() ? "No index file was rebuilt." : "Rebuilt: " + rebuilt + ".";
+  if (!skipped.empty())
+    text += "\n\nSkipped because the table is in use on another workstation: " + skipped +
+            ".\nClose Tavlex on every other workstation and rebuild again for these.";
+  if (!r.user_n1) text += "\nDeleted people stay in USER.DB until USER.N1 is rebuilt.";
+  return text;
+}
+
+void QtRebuildScreen::show_result(const RebuildResult& result) {
+  if (boxes_) boxes_->info(rebuild_report(result), "Rebuild Indexes");
 }
 
 }  // namespace tavlex::admin::gui

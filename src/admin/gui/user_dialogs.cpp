@@ -5,13 +5,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "admin/gui/file_dialog.h"
+#include "util/gui/file_dialog.h"
+#include "util/gui/table_window.h"
+#include "util/gui/upper_case.h"
 #include "util/text.h"
 
 namespace tavlex::admin::gui {
@@ -22,18 +25,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kWidths[] = {210, 60, 60, 70, 70, 40};
 const char* const kHeadings[] = {"User Name", "Admin", "Alt-for-All", "LastDate", "LastTime", "Total"};
-
-// Picture "@!": letters turn to upper case as they are typed.
-void upper_case_as_typed(QLineEdit* e) {
-  if (!e) return;
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
-    const QString up = text.toUpper();
-    if (up == text) return;
-    const int pos = e->cursorPosition();
-    e->setText(up);
-    e->setCursorPosition(pos);
-  });
-}
 
 // A dialog opened from another dialog sits over it.
 QWidget* over(QWidget* parent) {
@@ -98,13 +89,9 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
     view->setModel(&model_);
     view->setStyleSheet("QTableView { color: black; background: white; }");
     view->verticalHeader()->hide();
-    for (int c = 0; c < 6; ++c) view->setColumnWidth(c, kWidths[c]);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { choose_row(); });
-    connect(view, &QTableView::doubleClicked, this, [this] {
-      choose_row();
-      (void)admin_.USER_EDIT(false);
-      refresh();
-    });
+    connect(view, &QTableView::doubleClicked, this, [this] { edit(); });
+    view->installEventFilter(this);
   }
   auto act = [this](Status (UserAdmin::*f)(bool), bool arg) {
     return [this, f, arg] {
@@ -131,9 +118,28 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
   });
   close_on({906});
   refresh();
+  if (view) tavlex::gui::size_table_window(this, view, QList<int>(std::begin(kWidths), std::end(kWidths)));
 }
 
 QTableView* UserListDialog::list() const { return control_as<QTableView>(101); }
+
+void UserListDialog::edit() {
+  choose_row();
+  (void)admin_.USER_EDIT(false);  // what failed was said in a box
+  refresh();
+}
+
+bool UserListDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Enter on a person edits them, rather than pressing the default button.
+  if (watched == list() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list()->currentIndex().isValid()) {
+      edit();
+      return true;
+    }
+  }
+  return ResourceDialog::eventFilter(watched, event);
+}
 
 void UserListDialog::choose_row() {
   QTableView* v = list();
@@ -163,8 +169,8 @@ UserEditDialog::UserEditDialog(const UserValues& v, bool add, QWidget* parent) :
   if (!add) setWindowTitle(windowTitle() + " - " + q(util::trim(v.name)));
   if (auto* e = control_as<QLineEdit>(101)) e->setText(q(util::rtrim(v.name)));
   if (auto* e = control_as<QLineEdit>(102)) e->setText(q(util::rtrim(v.code)));
-  upper_case_as_typed(control_as<QLineEdit>(101));
-  upper_case_as_typed(control_as<QLineEdit>(102));
+  tavlex::gui::upper_as_typed(control_as<QLineEdit>(101));
+  tavlex::gui::upper_as_typed(control_as<QLineEdit>(102));
   if (auto* c = control_as<QCheckBox>(201)) c->setChecked(v.admin);
   if (auto* c = control_as<QCheckBox>(202)) c->setChecked(v.alta);
   close_on({901, 902});
@@ -264,7 +270,7 @@ std::optional<ImportForm> QtImportPorts::import_form(const ImportForm& form, Use
 }
 
 std::optional<std::string> QtImportPorts::choose_file() {
-  const std::optional<QString> f = FileDialog::getOpenFileName(over(parent_), "Select a File", "*.TXT");
+  const std::optional<QString> f = tavlex::gui::FileDialog::getOpenFileName(over(parent_), "Select a File", "*.TXT");
   if (!f) return std::nullopt;
   return f->toStdString();
 }

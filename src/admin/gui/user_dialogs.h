@@ -34,7 +34,8 @@ class UserTableModel final : public QAbstractTableModel {
   std::vector<UserRow> rows_;
 };
 
-// "A_USER": the list and its buttons, each calling the core.
+// "A_USER": the list and its buttons, each calling the core. Enter or a
+// double click on a person opens Edit.
 class UserListDialog final : public tavlex::gui::ResourceDialog {
  public:
   UserListDialog(UserAdmin& admin, QWidget* parent = nullptr);
@@ -43,8 +44,12 @@ class UserListDialog final : public tavlex::gui::ResourceDialog {
   // Reads the rows again and highlights the core's current record.
   void refresh();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void choose_row();  // the highlighted row becomes the current record
+  void edit();        // Edit on the highlighted person
   UserAdmin& admin_;
   UserTableModel model_;
 };

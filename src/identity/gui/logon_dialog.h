@@ -1,14 +1,16 @@
 // "Tavlex Logon": asks for the person's name when neither the network nor the
-// workstation's initialisation file gives one. Letters are turned to upper
-// case as they are typed; the field takes 64 characters and shows 40. There
-// is no cancel button: closing the dialog any other way than "&Ok" leaves it
-// not accepted.
+// workstation's initialisation file gives one. It says what to type; letters
+// are turned to upper case as they are typed; the field takes 64 characters
+// and shows 40. "&Ok" signs on, "&Cancel" (or Escape, or the close box) ends
+// the program without a message, and a check box keeps the name in the
+// initialisation file for the next start.
 #pragma once
 
 #include <QDialog>
 
 #include "identity/logon.h"
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -16,24 +18,31 @@ namespace tavlex::identity::gui {
 
 class LogonDialog final : public QDialog {
   Q_OBJECT
-public:
-  explicit LogonDialog(QWidget* parent = nullptr);
+ public:
+  // `ini_path`: where the name would be kept; empty hides the check box.
+  explicit LogonDialog(QWidget* parent = nullptr, const QString& ini_path = {});
   void setUserName(const QString& name);
   QString userName() const;
+  bool rememberName() const;
 
-private:
+ private:
   QLineEdit* edit_;
+  QCheckBox* remember_;
   QPushButton* ok_;
 };
 
 // The log-on port on top of the dialog.
 class LogonPrompt final : public LogonPort {
-public:
+ public:
   explicit LogonPrompt(QWidget* parent = nullptr) : parent_(parent) {}
   std::optional<std::string> ask_user_name(const std::string& slot) override;
+  bool cancelled() const override { return cancelled_; }
+  bool remember() const override { return remember_; }
 
-private:
+ private:
   QWidget* parent_;
+  bool cancelled_ = false;
+  bool remember_ = false;
 };
 
 }  // namespace tavlex::identity::gui

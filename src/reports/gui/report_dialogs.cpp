@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusTipEvent>
 #include <QVBoxLayout>
 
+#include "util/gui/file_dialog.h"
 #include "util/text.h"
 
 namespace tavlex::reports::gui {
@@ -45,6 +50,15 @@ std::string hold(const QString& text, std::size_t width) {
 QString upper_file_part(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   return path.left(slash + 1) + path.mid(slash + 1).toUpper();
+}
+
+QString report_file_path(const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty() || QDir::isAbsolutePath(trimmed)) return trimmed;
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  QDir().mkpath(folder);
+  return QDir::cleanPath(folder + QLatin1Char('/') + trimmed);
 }
 
 Print1Dialog::Print1Dialog(QWidget* parent, HelpHook help) : QDialog(parent) {
@@ -84,18 +98,42 @@ PrintFormDialog::PrintFormDialog(Target target, const ReportForm& form, WidthSou
   auto* grid = new QGridLayout(this);
   int r = 0;
 
-  grid->addWidget(new QLabel(tr("Heading &1:"), this), r, 0);
+  // A label's "&" underlines its letter, which goes to the field.
+  auto label_for = [this, grid, &r](const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, this);
+    label->setBuddy(field);
+    grid->addWidget(label, r, 0);
+  };
   heading1_ = control<QLineEdit>(this, 101, from_text(util::rtrim(form.heading1)));
   heading1_->setMaxLength(40);
+  label_for(tr("Heading &1:"), heading1_);
   grid->addWidget(heading1_, r++, 1, 1, 5);
-  grid->addWidget(new QLabel(tr("Heading &2:"), this), r, 0);
   heading2_ = control<QLineEdit>(this, 102, from_text(util::rtrim(form.heading2)));
   heading2_->setMaxLength(40);
+  label_for(tr("Heading &2:"), heading2_);
   grid->addWidget(heading2_, r++, 1, 1, 5);
   if (!printer) {
-    grid->addWidget(new QLabel(tr("File &name:"), this), r, 0);
     file_ = control<QLineEdit>(this, 103, upper_file_part(from_text(util::rtrim(form.file_name))));
-    grid->addWidget(file_, r++, 1, 1, 5);
+    label_for(tr("File &name:"), file_);
+    auto* row = new QHBoxLayout;
+    row->addWidget(file_, 1);
+    auto* browse = control<QPushButton>(this, 904, tr("&Browse..."));
+    browse->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, [this] {
+      const std::optional<QString> chosen =
+          tavlex::gui::FileDialog::getSaveFileName(this, tr("Print to File"), file_path());
+      if (chosen) file_->setText(upper_file_part(*chosen));
+      file_->setFocus();
+    });
+    row->addWidget(browse);
+    grid->addLayout(row, r++, 1, 1, 5);
+    file_path_ = new QLabel(this);
+    file_path_->setObjectName("filePath");
+    file_path_->setWordWrap(true);
+    file_path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(file_path_, r++, 1, 1, 5);
+    connect(file_, &QLineEdit::textChanged, this, [this] { show_file_path(); });
+    show_file_path();
   }
 
   const PrintOptions& o = form.options;
@@ -160,6 +198,16 @@ PrintFormDialog::PrintFormDialog(Target target, const ReportForm& form, WidthSou
   grid->addLayout(buttons, r, 0, 1, 6);
 }
 
+QString PrintFormDialog::file_path() const {
+  return file_ ? report_file_path(upper_file_part(file_->text().trimmed())) : QString();
+}
+
+void PrintFormDialog::show_file_path() {
+  if (!file_path_) return;
+  const QString path = file_path();
+  file_path_->setText(path.isEmpty() ? tr("Type a file name.") : tr("Will be saved as %1").arg(path));
+}
+
 void PrintFormDialog::show_widths() {
   for (int k = 0; k < 5; ++k) width_fields_[k]->setText(QStringLiteral("%1").arg(form_.widths[k], 2));
 }
@@ -168,7 +216,7 @@ ReportForm PrintFormDialog::form() const {
   ReportForm f = form_;
   f.heading1 = hold(heading1_->text(), 40);
   f.heading2 = hold(heading2_->text(), 40);
-  if (file_) f.file_name = hold(upper_file_part(file_->text()), 64);
+  if (file_) f.file_name = hold(file_path(), 64);
   f.options.heading1 = options_[0]->isChecked();
   f.options.heading2 = options_[1]->isChecked();
   f.options.date_line = options_[2]->isChecked();
@@ -192,7 +240,7 @@ ProgressWindow::ProgressWindow(const QString& name, const QString& caption, QWid
 namespace {
 
 class WindowMeter final : public Meter {
-public:
+ public:
   WindowMeter(const QString& name, const QString& caption, QWidget* parent)
       : window_(new ProgressWindow(name, caption, parent)) {
     window_->setAttribute(Qt::WA_DeleteOnClose);
@@ -208,7 +256,7 @@ public:
     window_->meter()->repaint();
   }
 
-private:
+ private:
   QPointer<ProgressWindow> window_;
 };
 
@@ -243,6 +291,15 @@ std::unique_ptr<Meter> QtReportDialogs::PRINTING() {
 
 std::unique_ptr<Meter> QtReportDialogs::CALCULATING() {
   return std::make_unique<WindowMeter>("CALCULATING", QObject::tr("Calculating..."), parent_);
+}
+
+void QtReportDialogs::file_written(const std::string& path) {
+  // The main window shows a status tip in its message bar.
+  QWidget* top = parent_;
+  while (top && top->parentWidget()) top = top->parentWidget();
+  if (!top) return;
+  QStatusTipEvent tip(QObject::tr("The report was written to %1").arg(QString::fromStdString(path)));
+  QCoreApplication::sendEvent(top, &tip);
 }
 
 }  // namespace tavlex::reports::gui

@@ -36,14 +36,15 @@ ButtonBar::ButtonBar(std::function<void(int)> run, QWidget* parent) : QToolBar(p
     button->setFocusPolicy(Qt::NoFocus);
     const std::string& message = c->bar_message.empty() ? c->message : c->bar_message;
     button->setStatusTip(QString::fromStdString(message));
-    button->setToolTip(QString::fromStdString(c->key));
+    // The action, and the key that does the same from anywhere in the window.
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromStdString(message), QString::fromStdString(c->key)));
     int item = b.item;
     connect(button, &QToolButton::clicked, this, [run, item] { run(item); });
     addWidget(button);
   }
 }
 
-QLabel* ButtonBar::create_status_control(const QString& icon_name) {
+QLabel* ButtonBar::create_status_control(const QString& icon_name, const QString& tip) {
   if (!status_) {
     status_ = new QLabel(this);
     status_->setObjectName("statusIcon");
@@ -51,14 +52,15 @@ QLabel* ButtonBar::create_status_control(const QString& icon_name) {
     status_->setFrameShape(QFrame::NoFrame);
     status_->show();
   }
-  set_status_icon(icon_name);
+  set_status_icon(icon_name, tip);
   return status_;
 }
 
-void ButtonBar::set_status_icon(const QString& icon_name) {
+void ButtonBar::set_status_icon(const QString& icon_name, const QString& tip) {
   if (status_) {
     status_->setPixmap(picture(icon_name, QSize(32, 32)));
     status_->setProperty("iconName", icon_name);
+    status_->setToolTip(tip);
   }
 }
 

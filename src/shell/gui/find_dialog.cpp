@@ -4,19 +4,9 @@
 #include <QLineEdit>
 
 #include "shell/gui/help_window.h"
+#include "util/gui/upper_case.h"
 
 namespace tavlex::gui {
-
-void upper_as_typed(QLineEdit* field) {
-  if (!field) return;
-  QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-    const QString up = text.toUpper();
-    if (up == text) return;
-    const int at = field->cursorPosition();
-    field->setText(up);
-    field->setCursorPosition(at);
-  });
-}
 
 FindDialog::FindDialog(QWidget* parent) : ResourceDialog("INOUTFND", parent), name_(control_as<QLineEdit>(101)) {
   upper_as_typed(name_);
@@ -28,7 +18,7 @@ FindDialog::FindDialog(QWidget* parent) : ResourceDialog("INOUTFND", parent), na
     });
 }
 
-std::string FindDialog::name() const { return name_ ? name_->text().toUpper().toStdString() : std::string(); }
+std::string FindDialog::name() const { return name_ ? upper_text(name_->text()).toStdString() : std::string(); }
 
 std::optional<std::string> FindDialog::ask() {
   if (name_) name_->clear();

@@ -13,18 +13,15 @@ namespace tavlex::gui {
 
 class FindDialog final : public ResourceDialog {
   Q_OBJECT
-public:
+ public:
   explicit FindDialog(QWidget* parent = nullptr);
   QLineEdit* name_field() const { return name_; }
   std::string name() const;
   // Shows the dialog; the name when Find was pressed.
   std::optional<std::string> ask();
 
-private:
+ private:
   QLineEdit* name_;
 };
-
-// Turns letters to upper case as they are typed ("@!").
-void upper_as_typed(QLineEdit* field);
 
 }  // namespace tavlex::gui

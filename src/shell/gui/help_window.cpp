@@ -1,14 +1,21 @@
 #include "shell/gui/help_window.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "util/gui/resource_library.h"
 
@@ -81,10 +88,17 @@ HelpWindow::HelpWindow(QWidget* parent)
   split->addWidget(left);
   split->addWidget(browser_);
   split->setStretchFactor(1, 1);
-  split->setSizes({220, 560});
+  // The contents list is as wide as its longest title, at the font in use.
+  const int list_width = contents_->sizeHintForColumn(0) + 2 * contents_->frameWidth() +
+                         contents_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  split->setSizes({std::max(220, list_width), 560});
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(split);
-  resize(820, 560);
+  resize(std::max(220, list_width) + 600, 560);
+  // Esc closes the help, wherever the focus is in it.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WindowShortcut);
+  connect(esc, &QShortcut::activated, this, &QWidget::close);
 
   connect(contents_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { show_page(item->data(Qt::UserRole).toString()); });
@@ -125,14 +139,56 @@ QStringList HelpWindow::listed_pages() const {
 }
 
 namespace {
+
 QPointer<HelpWindow> the_window;
+
+// The whole window on the screen it opens on.
+void keep_on_screen(QWidget* w) {
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = w->frameGeometry().size() - w->size();
+  if (w->width() + frame.width() > room.width() || w->height() + frame.height() > room.height())
+    w->resize(w->size().boundedTo(room.size() - frame));
+  QRect at = w->frameGeometry();
+  at.moveLeft(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - at.width())));
+  at.moveTop(std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - at.height())));
+  w->move(at.topLeft());
 }
 
+}  // namespace
+
 HelpWindow* open_help(const QString& keyword, QWidget* owner) {
-  if (!the_window) the_window = new HelpWindow(owner ? owner->window() : nullptr);
+  // Opened from a modal dialog the help belongs to the dialog, so that it
+  // can be scrolled and searched while the dialog waits; when the dialog
+  // closes it goes back to the main window.
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* parent = modal ? modal : owner ? owner->window() : nullptr;
+  if (!the_window) {
+    the_window = new HelpWindow(parent);
+  } else if (the_window->parentWidget() != parent) {
+    const bool shown = the_window->isVisible();
+    const QPoint at = the_window->pos();
+    the_window->setParent(parent, the_window->windowFlags());
+    the_window->move(at);
+    if (shown) the_window->show();
+  }
+  if (modal) {
+    QWidget* main = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      QObject::connect(dialog, &QDialog::finished, the_window, [main] {
+        if (!the_window || the_window->parentWidget() == main) return;
+        const bool shown = the_window->isVisible();
+        const QPoint at = the_window->pos();
+        the_window->setParent(main, the_window->windowFlags());
+        the_window->move(at);
+        if (shown) the_window->show();
+      });
+  }
   the_window->setAttribute(Qt::WA_DeleteOnClose, false);
   the_window->show_page(help_page(keyword));
   the_window->show();
+  keep_on_screen(the_window);
   the_window->raise();
   the_window->activateWindow();
   return the_window;

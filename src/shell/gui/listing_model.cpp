@@ -47,8 +47,10 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= shell::kListingColumns)
-    return {};
+  if (orientation != Qt::Horizontal || section < 0 || section >= shell::kListingColumns) return {};
+  if (role == Qt::ToolTipRole && section <= 1)
+    return section == 0 ? QStringLiteral("Click to sort by status (F7)") : QStringLiteral("Click to sort by name (F7)");
+  if (role != Qt::DisplayRole) return {};
   return QString::fromStdString(shell::listing_headers()[static_cast<std::size_t>(section)]);
 }
 

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <utility>
 
 #include "shell/gui/listing_model.h"
 
@@ -82,6 +83,44 @@ ListingView::ListingView(ListingModel* model, Hooks hooks, QWidget* parent)
   connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.isValid() && !busy() && hooks_.double_click) hooks_.double_click();
   });
+  // The scroll bar's own moves (dragging it, its arrows and page areas, the
+  // wheel) take the highlight along; a move made to show a row does not.
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { scrolled_ = true; });
+  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+    if (!std::exchange(scrolled_, false)) return;
+    keep_highlight_in_view();
+  });
+}
+
+void ListingView::ensure_highlight() {
+  if (model_->rowCount() == 0) return;
+  const std::uint32_t recno = hooks_.current ? hooks_.current() : 0;
+  if (currentIndex().isValid() && model_->row_of(recno) >= 0) return;
+  // The record the table stands on is not shown (it went, or the table is
+  // past its end): the first row is highlighted and the table goes there.
+  setCurrentIndex(model_->index(0, 0));
+}
+
+void ListingView::keep_highlight_in_view() {
+  const int rows = model_->rowCount();
+  if (rows == 0 || busy()) return;
+  const int height = viewport()->height();
+  int first = rowAt(0), last = rowAt(height - 1);
+  if (first < 0) return;
+  if (last < 0) last = rows - 1;
+  // Rows cut at the top or the bottom edge are not in view.
+  if (rowViewportPosition(first) < 0 && first < last) ++first;
+  if (rowViewportPosition(last) + rowHeight(last) > height && last > first) --last;
+  const int row = currentIndex().row();
+  if (row >= first && row <= last) return;
+  const int target = row < first ? first : last;
+  setCurrentIndex(model_->index(target, std::max(0, currentIndex().column())));
+}
+
+QItemSelectionModel::SelectionFlags ListingView::selectionCommand(const QModelIndex& index, const QEvent*) const {
+  // Never a row less: Ctrl and a click on nothing do not take the highlight away.
+  if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+  return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
 int ListingView::virtual_key(int k) {
@@ -137,6 +176,8 @@ void ListingView::mousePressEvent(QMouseEvent* e) {
     if (hooks_.right_click) hooks_.right_click();
     return e->accept();
   }
+  // Below the last row there is nothing to highlight: the highlight stays.
+  if (!indexAt(e->position().toPoint()).isValid()) return e->accept();
   QTableView::mousePressEvent(e);
 }
 
@@ -156,6 +197,8 @@ bool ListingView::sync(shell::ListingRows::Check check) {
     const std::uint32_t recno = hooks_.current();
     if (model_->recno_at(currentIndex().row()) != recno) show_record(recno);
   }
+  ensure_highlight();
+  if (hooks_.rows_taken) hooks_.rows_taken();
   viewport()->update();
   return true;
 }

@@ -4,6 +4,10 @@
 // incremental search, a double click and a right click. Before a paint the
 // rows check whether the table changed (at most every half second) and are
 // read again when it did.
+//
+// While the table has rows exactly one row is highlighted, and it is in view:
+// a click below the last row keeps it, and scrolling with the scroll bar or
+// the wheel takes it along to the nearest row in view, as a browse does.
 #pragma once
 
 #include <QTableView>
@@ -25,6 +29,7 @@ class ListingView final : public QTableView {
     std::function<std::uint32_t()> current;       // the record the table is positioned on
     std::function<void()> double_click;
     std::function<void()> right_click;
+    std::function<void()> rows_taken;  // rows read again were taken in
   };
   ListingView(ListingModel* model, Hooks hooks, QWidget* parent = nullptr);
 
@@ -36,6 +41,10 @@ class ListingView final : public QTableView {
   // table's record pointer does not move. True when rows were taken in.
   bool sync(shell::ListingRows::Check check);
   int paints() const { return paints_; }
+  // A table with rows always has a highlighted row: when the record the table
+  // stands on is not shown, the first row is highlighted and the table goes
+  // there.
+  void ensure_highlight();
 
   // The virtual-key code of a Qt key: 8 backspace, 32 space, 48-57 digits,
   // 65-90 letters, 112-121 F1-F10, 27 Esc; 0 for anything else.
@@ -48,13 +57,19 @@ class ListingView final : public QTableView {
   bool viewportEvent(QEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
 
  private:
   bool busy() const { return hooks_.busy && hooks_.busy(); }
+  // The highlight onto the nearest row wholly in view, after the person
+  // scrolled it out.
+  void keep_highlight_in_view();
 
   ListingModel* model_;
   Hooks hooks_;
   bool placing_ = false;
+  bool scrolled_ = false;  // the person moved the scroll bar
   int paints_ = 0;
 };
 

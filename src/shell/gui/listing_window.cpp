@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "shell/gui/button_bar.h"
@@ -18,6 +20,7 @@
 #include "shell/gui/preferences_dialog.h"
 #include "shell/gui/update_meter.h"
 #include "shell/listing_rows.h"
+#include "util/text.h"
 
 namespace tavlex::gui {
 
@@ -30,6 +33,14 @@ constexpr int kTeal = 8421376;
 constexpr int kDarkRed = 128;
 constexpr int kLightGrey = 12632256;
 constexpr int kNavy = 8388608;
+// The listing window's least size, and its margin inside the client area when
+// there is room for one (the place's own margin: one text cell).
+constexpr QSize kLeast(160, 96);
+constexpr int kMargin = 8;
+// Columns narrower than this can still be dragged wider again.
+constexpr int kLeastSection = 8;
+// How many of a column's longest texts (by length) are measured at the font.
+constexpr std::size_t kMeasured = 12;
 
 QFont listing_font(const std::optional<shell::FontSpec>& spec, const QFont& fallback) {
   if (!spec) return fallback;
@@ -80,7 +91,11 @@ void ListingWindow::INOUTLST(bool update) {
   const QSize size = screen ? screen->size() : QSize(640, 480);
   const shell::WindowPlace p =
       shell::listing_place(size.width(), size.height(), QFontMetrics(QApplication::font()).height());
-  window_->setGeometry(p.left, p.top, std::max(160, p.right - p.left), std::max(96, p.bottom - p.top));
+  place_ =
+      QRect(p.left, p.top, std::max(kLeast.width(), p.right - p.left), std::max(kLeast.height(), p.bottom - p.top));
+  place_window();
+  window_->installEventFilter(this);
+  main_.mdi()->viewport()->installEventFilter(this);
 
   Status opened = logic_.open_table();
   if (!opened) {
@@ -135,10 +150,16 @@ void ListingWindow::make_seek_field() {
     pal.setColor(QPalette::Text, from_rgb_value(kDarkRed));
     pal.setColor(QPalette::Base, from_rgb_value(kLightGrey));
     seek_->setPalette(pal);
+    pal.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    seek_->setPalette(pal);
     QFont f("Arial");
     f.setPixelSize(12);
     f.setBold(true);
     seek_->setFont(f);
+    seek_->setPlaceholderText("Search");
+    seek_->setToolTip(
+        "Incremental search: type the beginning of a name in the listing to go to it. Backspace takes the last "
+        "character back; Space or Esc clears the search.");
   }
   redraw_seek();
   seek_->show();
@@ -157,16 +178,110 @@ void ListingWindow::make_view() {
   hooks.current = [this] { return current_record(); };
   hooks.double_click = [this] { procs_.run(shell::Procedure::INOUTUSR); };
   hooks.right_click = [this] { logic_.INOUTHME(env_.st.MUSERNAME); };
+  hooks.rows_taken = [this] { fit_columns(false); };
   view_ = new ListingView(model, std::move(hooks));
   model->setParent(view_);
   const ProgramState& st = env_.st;
   const int widths[] = {st.MUSERCOL1, st.MUSERCOL2, st.MUSERCOL3, st.MUSERCOL4, st.MUSERCOL5, st.MUSERCOL6};
-  for (int c = 0; c < shell::kListingColumns; ++c) view_->horizontalHeader()->resizeSection(c, std::max(1, widths[c]));
+  QHeaderView* header = view_->horizontalHeader();
+  // A width is taken exactly as stored, however narrow.
+  header->setMinimumSectionSize(
+      std::max(1, std::min({kLeastSection, widths[0], widths[1], widths[2], widths[3], widths[4], widths[5]})));
+  for (int c = 0; c < shell::kListingColumns; ++c) {
+    header->resizeSection(c, std::max(1, widths[c]));
+    // The status picture's column keeps its width; a column the person set
+    // keeps theirs.
+    fitted_[c] = c > 0 && widths[c] == shell::kDefaultColumnWidths[c];
+  }
+  fitted_rows_ = 0;
+  connect(header, &QHeaderView::sectionResized, this, [this](int c, int, int) {
+    if (!fitting_ && c >= 0 && c < shell::kListingColumns) fitted_[c] = false;  // dragged: kept as set
+  });
+  connect(header, &QHeaderView::sectionClicked, this, [this](int c) { header_clicked(c); });
   // The column headers in the window system's active caption colours.
-  view_->horizontalHeader()->setStyleSheet(
+  header->setStyleSheet(
       QStringLiteral("QHeaderView::section { background-color: %1; color: %2; padding: 2px; border: 1px solid %3; }")
           .arg(from_rgb_value(kNavy).name(), from_rgb_value(kWhite).name(), from_rgb_value(kLightGrey).name()));
   apply_look();
+}
+
+// --- the window's place and the columns ------------------------------------------------------
+
+void ListingWindow::place_window() {
+  if (!window_) return;
+  QRect area = main_.mdi()->viewport()->rect();
+  if (area.width() > kLeast.width() + 2 * kMargin && area.height() > kLeast.height() + 2 * kMargin)
+    area.adjust(kMargin, kMargin, -kMargin, -kMargin);
+  const QSize size = place_.size().boundedTo(area.size());
+  const QPoint at(std::clamp(place_.x(), area.left(), area.right() + 1 - size.width()),
+                  std::clamp(place_.y(), area.top(), area.bottom() + 1 - size.height()));
+  const QRect fitted(at, size);
+  if (window_->geometry() == fitted) return;
+  placing_ = true;
+  window_->setGeometry(fitted);
+  placing_ = false;
+}
+
+bool ListingWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Resize || type == QEvent::Move) {
+    if (window_ && watched == window_.data() && !placing_) {
+      // The person dragged or sized the window: that is its place now. Any
+      // move ends inside the client area.
+      if (QGuiApplication::mouseButtons() != Qt::NoButton) place_ = window_->geometry();
+      QTimer::singleShot(0, this, [this] { place_window(); });
+    } else if (watched == main_.mdi()->viewport() && type == QEvent::Resize) {
+      place_window();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void ListingWindow::fit_columns(bool font_changed) {
+  if (!view_ || std::none_of(fitted_.begin(), fitted_.end(), [](bool f) { return f; })) return;
+  const shell::ListingRows& rows = logic_.rows();
+  if (!font_changed && fitted_rows_ == rows.generation()) return;
+  fitted_rows_ = rows.generation();
+
+  // The longest texts of each column by length; a few of them are measured,
+  // so that a listing of many people is not measured row by row.
+  std::array<std::vector<std::string>, shell::kListingColumns> longest;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const shell::ListingRow row = rows.row(i);
+    for (int c = 1; c < shell::kListingColumns; ++c) {
+      if (!fitted_[c]) continue;
+      std::string text = util::rtrim(row.text[static_cast<std::size_t>(c)]);
+      if (text.empty()) continue;
+      auto& kept = longest[static_cast<std::size_t>(c)];
+      if (kept.size() < kMeasured) {
+        kept.push_back(std::move(text));
+      } else {
+        auto shortest = std::min_element(
+            kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+        if (shortest->size() < text.size()) *shortest = std::move(text);
+      }
+    }
+  }
+  const QFontMetrics fm(view_->font());
+  // The cell delegate's margins on both sides, and the grid line.
+  const int pad = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
+  QHeaderView* header = view_->horizontalHeader();
+  fitting_ = true;
+  for (int c = 1; c < shell::kListingColumns; ++c) {
+    if (!fitted_[c]) continue;
+    int want = std::max(shell::kDefaultColumnWidths[c], header->sectionSizeHint(c));
+    for (const std::string& text : longest[static_cast<std::size_t>(c)])
+      want = std::max(want, fm.horizontalAdvance(QString::fromStdString(text)) + pad);
+    if (header->sectionSize(c) != want) header->resizeSection(c, want);
+  }
+  fitting_ = false;
+}
+
+void ListingWindow::header_clicked(int column) {
+  // "User Name" sorts by name, the status picture's column by status; each
+  // is F7 when the listing is in the other order. The other headers do nothing.
+  const int sort = env_.st.MUSERSORT;
+  if ((column == 1 && sort == 2) || (column == 0 && sort != 2)) procs_.run(shell::Procedure::INOUTSRT);
 }
 
 // --- position ---------------------------------------------------------------------------------
@@ -191,6 +306,7 @@ void ListingWindow::restabilise() {
   if (!view_) return;
   view_->sync(shell::ListingRows::Check::Now);
   view_->show_record(current_record());
+  view_->ensure_highlight();
   view_->viewport()->update();
 }
 
@@ -271,13 +387,17 @@ void ListingWindow::apply_look() {
   const QFont f = listing_font(logic_.font(), view_->font());
   view_->setFont(f);
   view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+  fit_columns(true);
   view_->viewport()->update();
 }
 
 std::vector<int> ListingWindow::column_widths() {
   std::vector<int> w;
   if (!view_) return w;
-  for (int c = 0; c < shell::kListingColumns; ++c) w.push_back(view_->horizontalHeader()->sectionSize(c));
+  // A column that follows its texts keeps its default width in the record,
+  // so that it goes on following them.
+  for (int c = 0; c < shell::kListingColumns; ++c)
+    w.push_back(fitted_[c] ? shell::kDefaultColumnWidths[c] : view_->horizontalHeader()->sectionSize(c));
   return w;
 }
 

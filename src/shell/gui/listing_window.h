@@ -2,6 +2,13 @@
 // browse over DUSER, the search field in the bar strip, the one-minute timer
 // and the dialogs "UPDATE", "INOUTFND" and "USERSET". The procedures live in
 // the core (ListingLogic); this class is their window side.
+//
+// The document window takes its place from the screen, cut to the main
+// window's client area: it always fits inside it, follows its resizes and
+// cannot be dragged out of view. A column still at its default width grows
+// to its longest text at the listing's font; a width the person dragged stays
+// exactly as set. Clicking the "User Name" or the status column's header
+// sorts by name or by status, as F7 does.
 #pragma once
 
 #include <QLineEdit>
@@ -9,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <array>
 #include <functional>
 
 #include "shell/gui/listing_view.h"
@@ -72,9 +80,20 @@ class ListingWindow final : public QObject, public shell::Listing, public shell:
   std::optional<std::string> find_name() override;
   std::optional<shell::Preferences> preferences(const shell::Preferences& initial) override;
 
+  // The place the window is kept at (before it is cut to the client area).
+  QRect wanted_place() const { return place_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void make_seek_field();
   void make_view();
+  // The window at its wanted place, cut to the main window's client area.
+  void place_window();
+  // Columns still at their default widths to their longest texts.
+  void fit_columns(bool font_changed);
+  void header_clicked(int column);
   void go_to(std::uint32_t recno);
   std::uint32_t current_record();
 
@@ -95,6 +114,11 @@ class ListingWindow final : public QObject, public shell::Listing, public shell:
   bool ctrl_ = false;
   bool waiting_ = false;
   bool just_built_ = false;
+  QRect place_;
+  bool placing_ = false;
+  std::array<bool, shell::kListingColumns> fitted_{};  // the column follows its texts
+  bool fitting_ = false;
+  std::uint64_t fitted_rows_ = 0;  // the rows' generation the widths were fitted to
 };
 
 }  // namespace tavlex::gui

@@ -1,7 +1,10 @@
 #include "shell/gui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QStatusTipEvent>
 
 #include "shell/gui/about_dialog.h"
@@ -36,21 +39,63 @@ MainWindow::~MainWindow() { icon_.on_change({}); }
 void MainWindow::build(bool status_control) {
   auto run = [this](int item) { run_command(item); };
   setMenuBar(BUILDMENU(st_, mdi_, run, this));
+  exit_ = menuBar()->findChild<QAction*>(QStringLiteral("item%1").arg(shell::kExit));
+  if (exit_) exit_->installEventFilter(this);
   bar_ = new ButtonBar(run, this);
   addToolBar(Qt::TopToolBarArea, bar_);
-  if (status_control) bar_->create_status_control(icon_name_);
+  if (status_control) bar_->create_status_control(icon_name_, status_tip());
   message_bar_ = new MessageBar(QString::fromStdString(util::rtrim(st_.MSYSTNAME)), this);
   setStatusBar(message_bar_);
 }
 
 void MainWindow::run_command(int item) {
   if (shell_) shell::run_command(*shell_, item);
+  // System Setup may have renamed the installation.
+  if (message_bar_) message_bar_->set_resting(QString::fromStdString(util::rtrim(st_.MSYSTNAME)));
 }
 
 void MainWindow::set_icon(const QString& name) {
   icon_name_ = name;
   setWindowIcon(icon(name));
-  if (bar_) bar_->set_status_icon(name);
+  if (bar_) bar_->set_status_icon(name, status_tip());
+}
+
+QString MainWindow::status_tip() const {
+  const QString who = QString::fromStdString(util::trim(st_.MUSERNAME));
+  QString status;
+  if (icon_name_ == "LOGO_I")
+    status = "in";
+  else if (icon_name_ == "LOGO_O")
+    status = "out";
+  else if (icon_name_ == "LOGO_U")
+    status = "unavailable";
+  else
+    return who;
+  return QStringLiteral("%1 is %2 (F4 checks you in or out)").arg(who, status);
+}
+
+bool MainWindow::dismiss() {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    return true;
+  }
+  if (menuBar() && menuBar()->activeAction()) {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(menuBar(), &esc);
+    return true;
+  }
+  if (!st_.shell.CSEEK.empty()) {
+    st_.shell.CSEEK.clear();
+    if (shell_) shell_->listing.redraw_seek();
+    return true;
+  }
+  return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // Only the key: Exit from the menu or the button leaves at once.
+  if (watched == exit_ && e->type() == QEvent::Shortcut && dismiss()) return true;
+  return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::open_help_index() { gui::open_help_index(this); }

@@ -20,7 +20,7 @@ class MessageBar;
 
 class MainWindow : public QMainWindow, public shell::Screen {
   Q_OBJECT
-public:
+ public:
   MainWindow(ProgramState& st, shell::StatusIcon& icon, QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -39,16 +39,22 @@ public:
   void open_help_index() override;
   void show_about(const shell::AboutTexts& texts) override;
   void close_main_window() override;
+  // The status icon's tool tip: the signed-on person and their status.
+  QString status_tip() const;
 
-signals:
+ signals:
   void closed();
 
-protected:
+ protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
-private:
+ private:
   void set_icon(const QString& name);
+  // Esc first dismisses what is open: a pull-down, the menu bar's keyboard
+  // mode, a search text. True when it dismissed something (and does not exit).
+  bool dismiss();
 
   ProgramState& st_;
   shell::StatusIcon& icon_;
@@ -57,6 +63,7 @@ private:
   ButtonBar* bar_ = nullptr;
   MessageBar* message_bar_ = nullptr;
   QString icon_name_;
+  QAction* exit_ = nullptr;
   bool by_command_ = false;
 };
 

@@ -13,4 +13,9 @@ MessageBar::MessageBar(const QString& resting, QWidget* parent)
 
 void MessageBar::show_message(const QString& text) { label_->setText(text.isEmpty() ? resting_ : text); }
 
+void MessageBar::set_resting(const QString& resting) {
+  if (label_->text() == resting_) label_->setText(resting);
+  resting_ = resting;
+}
+
 }  // namespace tavlex::gui

@@ -10,12 +10,15 @@ namespace tavlex::gui {
 
 class MessageBar : public QStatusBar {
   Q_OBJECT
-public:
+ public:
   explicit MessageBar(const QString& resting, QWidget* parent = nullptr);
   void show_message(const QString& text);  // empty: back to the resting text
+  // A new resting text (the installation's name changed); a message shown
+  // now stays until the next one.
+  void set_resting(const QString& resting);
   QString text() const { return label_->text(); }
 
-private:
+ private:
   QString resting_;
   QLabel* label_;
 };

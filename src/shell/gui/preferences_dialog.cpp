@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "shell/gui/find_dialog.h"
 #include "shell/gui/help_window.h"
 #include "util/convert.h"
+#include "util/gui/upper_case.h"
 
 namespace tavlex::gui {
 
@@ -54,8 +54,10 @@ QComboBox* PreferencesDialog::list(int id) const { return control_as<QComboBox>(
 QLineEdit* PreferencesDialog::field(int id) const { return control_as<QLineEdit>(id); }
 
 shell::Preferences PreferencesDialog::values() const {
-  return {text_of(list(101)),  text_of(list(102)),  text_of(list(103)),  text_of(list(104)),
-          text_of(list(105)),  text_of(field(201)), text_of(field(202)), QString::fromStdString(text_of(field(203))).toUpper().toStdString()};
+  return {text_of(list(101)),  text_of(list(102)),
+          text_of(list(103)),  text_of(list(104)),
+          text_of(list(105)),  text_of(field(201)),
+          text_of(field(202)), upper_text(QString::fromStdString(text_of(field(203)))).toStdString()};
 }
 
 std::optional<shell::Preferences> PreferencesDialog::ask() {

@@ -5,11 +5,13 @@
 #include <QFocusEvent>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "shell/listing_logic.h"
+#include "status/due_back.h"
 #include "util/text.h"
 
 namespace tavlex::status::gui {
@@ -51,6 +53,30 @@ std::string line(const tavlex::gui::ResourceDialog* d, int id) {
   return e ? s(e->text()) : std::string();
 }
 
+// The button Enter presses: "Check In" (901) for a person who is out or
+// unavailable, "Check Out" (903) for one who is in.
+void likely_default(tavlex::gui::ResourceDialog* d, bool out) {
+  const int likely = out ? 901 : 903;
+  for (int id = 901; id <= 905; ++id)
+    if (auto* b = d->control_as<QPushButton>(id)) {
+      b->setAutoDefault(id == likely);
+      b->setDefault(id == likely);
+    }
+}
+
+// The message line under the fields, hidden until there is something to say.
+QLabel* message_line(tavlex::gui::ResourceDialog* d) {
+  auto* message = new QLabel(d);
+  message->setObjectName("message");
+  message->setStyleSheet("color: #b00000");
+  message->setWordWrap(true);
+  message->hide();
+  if (auto* box = qobject_cast<QVBoxLayout*>(d->layout())) box->insertWidget(1, message);
+  return message;
+}
+
+bool writes_absence(int id) { return id == 902 || id == 903; }
+
 }  // namespace
 
 // --- INOUTALT ------------------------------------------------------------------------------
@@ -69,7 +95,7 @@ std::optional<std::string> CodeDialog::ask() {
 // --- INOUTUSR ------------------------------------------------------------------------------
 
 PickDialog::PickDialog(const ListRequest& r, QWidget* parent, HelpOpener help)
-    : ResourceDialog("INOUTUSR", parent), bound_(r.values) {
+    : ResourceDialog("INOUTUSR", parent), request_(r), bound_(r.values) {
   setWindowTitle(q(r.title));
   std::vector<std::string> slot_texts;
   if (r.MSHOW) slot_texts.assign(r.MSHOW->begin(), r.MSHOW->end());
@@ -106,9 +132,31 @@ PickDialog::PickDialog(const ListRequest& r, QWidget* parent, HelpOpener help)
   }
   set_line(this, 301, r.values.comment);
   set_line(this, 302, r.values.contact);
-  close_on({901, 902, 903, 904});
+  message_ = message_line(this);
+  close_on({901, 904});
+  for (int id : {902, 903})
+    if (auto* b = control_as<QAbstractButton>(id))
+      connect(b, &QAbstractButton::clicked, this, [this, id] {
+        const QString why = problem();
+        message_->setText(why);
+        message_->setVisible(!why.isEmpty());
+        if (why.isEmpty()) choose(id);
+      });
+  likely_default(this, r.out);
   wire_help(this, 905, 101, "F2", std::move(help));
   if (QWidget* first = control(101)) first->setFocus();
+}
+
+QString PickDialog::problem() const {
+  if (!request_.MSHOW) return {};
+  const ListValues v = values();
+  const Absence a{date_of_text(v.date_left, request_.format, request_.today),
+                  v.time_left,
+                  date_of_text(v.date_back, request_.format, request_.today),
+                  v.time_back,
+                  v.comment,
+                  v.contact};
+  return q(due_back_problem(a, *request_.MSHOW, request_.format));
 }
 
 ListValues PickDialog::values() const {
@@ -152,12 +200,7 @@ TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help
   set_line(this, 301, r.values.comment);
   set_line(this, 302, r.values.contact);
 
-  // The message line under the fields.
-  message_ = new QLabel(this);
-  message_->setObjectName("message");
-  message_->setStyleSheet("color: #b00000");
-  message_->hide();
-  if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(1, message_);
+  message_ = message_line(this);
 
   for (int id : kChecked)
     if (QLineEdit* e = field(id)) e->installEventFilter(this);
@@ -173,10 +216,20 @@ TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help
           return;
         }
       }
+      if (writes_absence(id) && request_.MSHOW) {
+        const std::string why = due_back_problem(values(), *request_.MSHOW, request_.format);
+        if (!why.empty()) {
+          message_->setText(q(why));
+          message_->show();
+          field(201)->setFocus();
+          return;
+        }
+      }
       choice_ = id;
       accept();
     });
   }
+  likely_default(this, r.out);
   auto* nochange = control_as<QAbstractButton>(904);
   if (nochange)
     connect(nochange, &QAbstractButton::clicked, this, [this] {

@@ -24,20 +24,28 @@ class CodeDialog final : public tavlex::gui::ResourceDialog {
 };
 
 // "INOUTUSR": two lists of 90 date texts, two lists of the slot texts, the
-// comment and the contact.
+// comment and the contact. Enter presses "Check Out" for a person who is in
+// and "Check In" for one who is out or unavailable. Checking out with a
+// due-back time before the time left is refused with a message.
 class PickDialog final : public tavlex::gui::ResourceDialog {
  public:
   PickDialog(const ListRequest& request, QWidget* parent, HelpOpener help);
   ListValues values() const;
   Choice chosen() const;
+  // What keeps the dialog from checking out now, empty when nothing does.
+  QString problem() const;
 
  private:
+  ListRequest request_;
   ListValues bound_;
+  QLabel* message_ = nullptr;
 };
 
 // "INOUTMAN": dates in the installation's format, times as slot texts. A
 // field holding an impossible date or a time that is not a slot text says so
-// and keeps the focus; the dialog cannot be confirmed with it.
+// and keeps the focus; the dialog cannot be confirmed with it, nor checked out
+// with a due-back time before the time left. Enter presses the likely button,
+// as in "INOUTUSR".
 class TypedDialog final : public tavlex::gui::ResourceDialog {
  public:
   TypedDialog(const TypedRequest& request, QWidget* parent, HelpOpener help);

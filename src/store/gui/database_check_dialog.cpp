@@ -5,18 +5,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace tavlex::gui {
 
 namespace {
 
 // The dialog is laid out in text rows and columns of the dialog's font, as
-// the check describes it: it spans rows 5 to 20 and columns 5 to 40; the lines
-// start at column 2.5 on rows 1, 2 ...; the buttons sit on row 7.
+// the check describes it: 35 columns wide; the lines start at column 2.5 on
+// rows 1, 2 ...; the buttons sit on row 7. It grows where its title, a line
+// or a caption needs more room at the font in use, and ends one row below
+// the buttons.
 constexpr double kLeft = 2.5;
 constexpr int kButtonRow = 7;
 constexpr int kButtonWidth = 48;
 constexpr int kButtonHeight = 14;
+constexpr int kColumns = 40 - 5;
+// Room in the title bar beside the title: the window's icon and its buttons.
+constexpr int kTitleBarExtra = 140;
 
 }  // namespace
 
@@ -59,7 +65,11 @@ DatabaseCheckWindow::DatabaseCheckWindow(const std::vector<std::string>& lines, 
     reject();
   });
 
-  setFixedSize(x(40 - 5), (20 - 5) * row);
+  int width = x(kColumns);
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    width = std::max(width, w->geometry().right() + x(kLeft));
+  width = std::max(width, QFontMetrics(QGuiApplication::font()).horizontalAdvance(windowTitle()) + kTitleBarExtra);
+  setFixedSize(width, quit->geometry().bottom() + row);
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 

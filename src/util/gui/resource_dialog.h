@@ -12,7 +12,7 @@ namespace tavlex::gui {
 
 class ResourceDialog : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit ResourceDialog(const QString& name, QWidget* parent = nullptr);
 
   QWidget* control(int id) const { return gui::control(this, id); }
@@ -22,11 +22,13 @@ public:
   }
 
   void close_on(std::initializer_list<int> buttons);
+  // Closes the dialog as button `id` does.
+  void choose(int id);
   int choice() const { return choice_; }
   // Shows the dialog modally, centred over its parent, and returns choice().
   int run();
 
-private:
+ private:
   int choice_ = 0;
 };
 

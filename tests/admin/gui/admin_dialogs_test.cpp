@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 
 #include "admin/gui/administration.h"
@@ -145,6 +146,33 @@ class AdminDialogsTest : public QObject {
     QVERIFY(ADMN_INDX(b.env, screen).ok());
     QVERIFY(!screen.progress());
     QCOMPARE(b.log(store::kActyFile), QStringList{"JANE SMITH|Reindexed Databases"});
+  }
+
+  // With another board open on the data directory the person indexes are
+  // skipped: the administrator is told what was rebuilt and what was not and
+  // why; the activity log entry is written all the same.
+  void rebuildSaysWhatWasSkipped() {
+    test::GuiBoard b;
+    QProcess other;
+    other.start(TAVLEX_BIN_DIR "/board_worker",
+                {QString::fromStdString(b.st.MDATAPATH), "hold-open", "USER.DB", "shared", "30"});
+    QVERIFY(other.waitForReadyRead(10000));
+    QVERIFY(other.readLine().startsWith("ready"));
+    tavlex::gui::QtMessageBoxes boxes;
+    QtRebuildScreen screen(nullptr, &boxes);
+    when_shown([](QWidget* d) { click(d, 901); });
+    tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(ADMN_INDX(b.env, screen).ok());
+    other.kill();
+    other.waitForFinished();
+    const QString said = tavlex::gui::QtMessageBoxes::lastText();
+    QVERIFY2(said.startsWith("Rebuilt: ACTY.NX, ERRS.NX."), qPrintable(said));
+    QVERIFY2(said.contains("in use on another workstation: USER.N1 (USER.DB), USER.N2 (USER.DB)"), qPrintable(said));
+    QCOMPARE(tavlex::gui::QtMessageBoxes::lastTitle(), QString("Rebuild Indexes"));
+    QCOMPARE(b.log(store::kActyFile), QStringList{"JANE SMITH|Reindexed Databases"});
+
+    QCOMPARE(QString::fromStdString(rebuild_report({true, true, true, true})),
+             QString("Rebuilt: USER.N1, USER.N2, ACTY.NX, ERRS.NX."));
   }
 
   void theBoardRunsTheProceduresAndEachChecksTheRight() {

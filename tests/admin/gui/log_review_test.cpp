@@ -3,10 +3,14 @@
 #include "admin/log_review.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include "admin/gui/gui_board.h"
 #include "admin/gui/log_fill.h"
@@ -91,7 +95,7 @@ class LogReviewTest : public QObject {
       QCOMPARE(view->model()->rowCount(), 3);
       QCOMPARE(view->model()->columnCount(), 6);
       QCOMPARE(view->columnWidth(1), 150);
-      QCOMPARE(view->columnWidth(5), 200);
+      QVERIFY(view->columnWidth(5) >= 200);  // the last column takes the room left
       QCOMPARE(view->currentIndex().row(), 0);
 
       // Print, cancelled at its first dialog: the browse is re-read, no entry is added.
@@ -124,6 +128,41 @@ class LogReviewTest : public QObject {
     QCOMPARE(b.log(store::kActyFile), QStringList{"JANE SMITH|Erased Activity Log"});
   }
 
+  // The review opens large enough for about fifteen rows, no header cut and
+  // the last column stretching; a size the person sets comes back the next
+  // time (kept per workstation beside KESTRIN.INI), and the default size is
+  // not written down at all.
+  void reviewWindowOpensForFifteenRowsAndKeepsItsSize() {
+    QTemporaryDir windir;
+    qputenv("TAVLEX_WINDIR", windir.path().toLocal8Bit());
+    test::GuiBoard b;
+    for (int i = 1; i <= 40; ++i) store::LOGACTY(b.env, "Entry " + std::to_string(i));
+    tavlex::gui::QtMessageBoxes boxes;
+    QtLogReviewDialog dialog(b.env, boxes);
+    QSize opened;
+    when_shown([&](QWidget* d) {
+      auto* view = child<QTableView>(d, 101);
+      QHeaderView* header = view->horizontalHeader();
+      QVERIFY(view->viewport()->height() >= 15 * view->verticalHeader()->defaultSectionSize());
+      for (int c = 0; c < header->count(); ++c) QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+      QVERIFY(header->stretchLastSection());
+      QVERIFY(d->width() <= d->screen()->availableGeometry().width());
+      opened = d->size();
+      d->resize(opened - QSize(80, 60));
+      click(d, 901);
+    });
+    QVERIFY(ADMN_ACTY(b.env, dialog, boxes).ok());
+    QVERIFY(QFile::exists(windir.filePath("TAVLEX.INI")));
+    when_shown([&](QWidget* d) {
+      QCOMPARE(d->size(), opened - QSize(80, 60));
+      d->resize(opened);  // back to the default: forgotten
+      click(d, 901);
+    });
+    QVERIFY(ADMN_ACTY(b.env, dialog, boxes).ok());
+    QVERIFY(!QSettings(windir.filePath("TAVLEX.INI"), QSettings::IniFormat).contains("Windows/A_ACTY/Size"));
+    qunsetenv("TAVLEX_WINDIR");
+  }
+
   void emptyErrorLogShowsOneBlankRow() {
     test::GuiBoard b;
     tavlex::gui::QtMessageBoxes boxes;
@@ -134,7 +173,7 @@ class LogReviewTest : public QObject {
       auto* view = child<QTableView>(d, 101);
       rows = view->model()->rowCount();
       QCOMPARE(view->model()->columnCount(), 5);
-      QCOMPARE(view->columnWidth(4), 280);
+      QVERIFY(view->columnWidth(4) >= 280);
       click(d, 901);
     });
     QVERIFY(ADMN_ERRS(b.env, dialog, boxes).ok());

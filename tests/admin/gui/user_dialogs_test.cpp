@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <fstream>
 
-#include "admin/gui/file_dialog.h"
 #include "admin/gui/user_register.h"
 #include "admin/people.h"
 #include "shell/gui/board.h"
@@ -25,6 +25,7 @@
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/gui/event_pump.h"
+#include "util/gui/file_dialog.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
 #include "util/text.h"
@@ -105,12 +106,23 @@ class UserDialogsTest : public QObject {
       QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
       QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QString("Alt-for-All"));
       QCOMPARE(view->columnWidth(0), 210);
+      // No header is cut, and there is room for about fifteen rows.
+      for (int c = 0; c < 6; ++c)
+        QVERIFY(view->horizontalHeader()->sectionSize(c) >= view->horizontalHeader()->sectionSizeHint(c));
+      QVERIFY(view->viewport()->height() >= 15 * view->verticalHeader()->defaultSectionSize());
       QCOMPARE(view->model()->rowCount(), 2);
 
       // Add: the name turns to upper case as it is typed.
       when_dialog("A_USER2", [](QDialog* e) {
         auto* name = tavlex::gui::control_as<QLineEdit>(e, 101);
         QVERIFY(name->text().isEmpty());
+        // (Letters beyond ASCII arrive as key events that carry only text.)
+        for (const QChar c : QString::fromUtf8("zoë müller")) {
+          QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+          QApplication::sendEvent(name, &typed);
+        }
+        QCOMPARE(name->text(), QString::fromUtf8("ZOË MÜLLER"));
+        name->clear();
         QTest::keyClicks(name, "baker");
         QCOMPARE(name->text(), QString("BAKER"));
         tavlex::gui::control_as<QCheckBox>(e, 201)->setChecked(true);
@@ -124,15 +136,31 @@ class UserDialogsTest : public QObject {
       QCOMPARE(view->model()->index(1, 3).data().toString(), QString("01/01/80"));
       QCOMPARE(view->model()->index(1, 5).data().toString(), QString("     0"));
 
-      // A duplicate says so and adds nothing.
+      // A duplicate says so and adds nothing; the Add dialog comes back with
+      // what was typed.
       when_dialog("A_USER2", [](QDialog* e) {
-        tavlex::gui::control_as<QLineEdit>(e, 101)->setText(" adams ");
+        tavlex::gui::control_as<QLineEdit>(e, 101)->setText("ADAMS");
+        tavlex::gui::control_as<QLineEdit>(e, 102)->setText("K9");
+        tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
+        when_dialog("A_USER2", [](QDialog* again) {
+          QCOMPARE(tavlex::gui::control_as<QLineEdit>(again, 101)->text(), QString("ADAMS"));
+          QCOMPARE(tavlex::gui::control_as<QLineEdit>(again, 102)->text(), QString("K9"));
+          button(again, 902)->click();
+        });
         button(e, 901)->click();
       });
-      tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
       button(d, 901)->click();
       QCOMPARE(tavlex::gui::QtMessageBoxes::lastText(), QString("Duplicate Entry!"));
       QCOMPARE(view->model()->rowCount(), 3);
+
+      // Enter on a person opens Edit for that person.
+      view->setCurrentIndex(view->model()->index(0, 0));
+      when_dialog("A_USER2", [](QDialog* e) {
+        QCOMPARE(tavlex::gui::control_as<QLineEdit>(e, 101)->text(), QString("ADAMS"));
+        button(e, 902)->click();
+      });
+      QTest::keyClick(view, Qt::Key_Return);
+      QVERIFY(d->isVisible());
 
       // Delete the highlighted last row: the list goes back to its first row.
       view->setCurrentIndex(view->model()->index(2, 0));
@@ -196,10 +224,10 @@ class UserDialogsTest : public QObject {
     when_dialog("A_USER3", [&](QDialog* d) {
       auto* file = tavlex::gui::control_as<QLineEdit>(d, 101);
       QCOMPARE(file->text(), QString("NAMES.TXT"));
-      FileDialog::setNextFileName(path);
+      tavlex::gui::FileDialog::setNextFileName(path);
       button(d, 904)->click();
-      QCOMPARE(FileDialog::lastTitle(), QString("Select a File"));
-      QCOMPARE(FileDialog::lastFilter(), QString("*.TXT"));
+      QCOMPARE(tavlex::gui::FileDialog::lastTitle(), QString("Select a File"));
+      QCOMPARE(tavlex::gui::FileDialog::lastFilter(), QString("*.TXT"));
       QCOMPARE(file->text(), path);
       tavlex::gui::control_as<QCheckBox>(d, 202)->setChecked(true);
       when_dialog("A_USER4", [&](QDialog* p) {
@@ -269,7 +297,7 @@ class UserDialogsTest : public QObject {
     QtImportPorts ports(nullptr, {});
     UserImport imp(o.env, o.boxes, ports);
     when_dialog("A_USER3", [&](QDialog* d) {
-      FileDialog::setNextFileName(std::nullopt);
+      tavlex::gui::FileDialog::setNextFileName(std::nullopt);
       button(d, 904)->click();
       QCOMPARE(tavlex::gui::control_as<QLineEdit>(d, 101)->text(), QString());
       tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);

@@ -1,6 +1,8 @@
 #include "identity/gui/logon_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <QtTest>
 
 #include "identity/user.h"
+#include "util/text.h"
 
 using tavlex::identity::gui::LogonDialog;
 using tavlex::identity::gui::LogonPrompt;
@@ -15,7 +18,7 @@ using tavlex::identity::gui::LogonPrompt;
 class LogonDialogTest : public QObject {
   Q_OBJECT
 
-private:
+ private:
   // Runs `act` on the log-on dialog once it is shown modally.
   static void whenShown(std::function<void(LogonDialog*)> act) {
     QTimer::singleShot(0, [act] {
@@ -25,7 +28,7 @@ private:
     });
   }
 
-private slots:
+ private slots:
   void lettersBecomeUpperCaseAsTyped() {
     LogonDialog d;
     QCOMPARE(d.windowTitle(), QString("Tavlex Logon"));
@@ -52,17 +55,48 @@ private slots:
     QCOMPARE(slot.size(), std::size_t(64));
   }
 
-  void escapeOrBlankIsNoName() {
+  // Cancel, Escape and the close box are the person's choice not to sign on
+  // (the program ends without a message); a blank name is no name.
+  void cancelEscapeOrBlankIsNoName() {
     LogonPrompt prompt;
     std::string slot;
-    whenShown([](LogonDialog* d) {
-      QTest::keyClicks(d->findChild<QLineEdit*>("userNameEdit"), "jsmith");
-      QTest::keyClick(d, Qt::Key_Escape);
-    });
-    QVERIFY(!tavlex::identity::LOGON_USER(prompt, slot));
+    for (const char* how : {"cancel", "escape", "close"}) {
+      whenShown([how](LogonDialog* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>("userNameEdit"), "jsmith");
+        if (QString(how) == "cancel")
+          QTest::mouseClick(d->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        else if (QString(how) == "escape")
+          QTest::keyClick(d, Qt::Key_Escape);
+        else
+          d->close();
+      });
+      QVERIFY(!tavlex::identity::LOGON_USER(prompt, slot));
+      QVERIFY2(prompt.cancelled(), how);
+    }
 
     whenShown([](LogonDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("okButton"), Qt::LeftButton); });
     QVERIFY(!tavlex::identity::LOGON_USER(prompt, slot));
+    QVERIFY(!prompt.cancelled());
+  }
+
+  void explainsAndOffersToRememberTheName() {
+    LogonPrompt prompt;
+    whenShown([](LogonDialog* d) {
+      QVERIFY(d->findChild<QLabel*>("intro")->text().contains("Type your name"));
+      auto* remember = d->findChild<QCheckBox*>("rememberName");
+      QVERIFY(remember && remember->isVisible() && !remember->isChecked());
+      auto* edit = d->findChild<QLineEdit*>("userNameEdit");
+      QTest::keyClicks(edit, "zo");
+      QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("ë"));
+      QApplication::sendEvent(edit, &typed);
+      QCOMPARE(d->userName(), QString("ZOË"));
+      remember->setChecked(true);
+      QTest::keyClick(d->findChild<QLineEdit*>("userNameEdit"), Qt::Key_Return);
+    });
+    std::string slot;
+    QVERIFY(tavlex::identity::LOGON_USER(prompt, slot));
+    QCOMPARE(QString::fromStdString(tavlex::util::trim(slot)), QString("ZOË"));
+    QVERIFY(prompt.remember());
   }
 };
 

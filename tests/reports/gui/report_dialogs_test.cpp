@@ -1,14 +1,20 @@
 // The report dialogs driven as a person would, on the offscreen platform.
+#include "reports/gui/report_dialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-#include "reports/gui/report_dialogs.h"
+#include "util/gui/file_dialog.h"
 #include "util/text.h"
 
 using namespace tavlex;
@@ -53,14 +59,15 @@ ReportForm sample_form() {
 
 class ReportDialogsTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void destinationDialog() {
     QStringList help;
     reports::gui::QtReportDialogs dialogs(nullptr, [&](const QString& k) { help << k; });
     const struct {
       int button;
       Destination expected;
-    } cases[] = {{901, Destination::Printer}, {902, Destination::File}, {903, Destination::Cancel}, {0, Destination::Cancel}};
+    } cases[] = {
+        {901, Destination::Printer}, {902, Destination::File}, {903, Destination::Cancel}, {0, Destination::Cancel}};
     for (const auto& c : cases) {
       when_shown([&](QWidget* d) {
         QCOMPARE(d->objectName(), QStringLiteral("PRINT1"));
@@ -111,6 +118,62 @@ private slots:
     QCOMPARE(form.file_name, util::padr("/tmp/Reports/OUT.TXT", 64));
     QVERIFY((form.widths == Widths{12, 11, 8, 7, 7}));
     QVERIFY((form.options == PrintOptions{true, true, false, true, false, false}));
+  }
+
+  // A name without a folder goes to the person's documents folder (XDG), and
+  // the dialog says so in full; "Browse..." picks a file with a save dialog;
+  // the labels' "&" underline a letter that goes to their field; and the
+  // main window's message bar says where the report went.
+  void fileGoesToTheDocumentsFolderOrWhereBrowsed() {
+    QTemporaryDir home;
+    const QString docs = home.filePath("Papers");
+    QDir().mkpath(home.filePath("config"));
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+
+    reports::gui::QtReportDialogs dialogs;
+    ReportForm form = sample_form();
+    when_shown([&](QWidget* d) {
+      for (auto [text, id] : {std::pair{"Heading &1:", 101}, {"Heading &2:", 102}, {"File &name:", 103}}) {
+        QLabel* label = nullptr;
+        for (QLabel* l : d->findChildren<QLabel*>())
+          if (l->text() == text) label = l;
+        QVERIFY2(label, text);
+        QCOMPARE(label->buddy(), static_cast<QWidget*>(child<QLineEdit>(d, id)));
+      }
+      auto* shown = d->findChild<QLabel*>("filePath");
+      QCOMPARE(shown->text(), "Will be saved as " + docs + "/TVLX.LOG");
+      tavlex::gui::FileDialog::setNextFileName(home.filePath("elsewhere/week 12.log"));
+      click(d, 904);
+      QCOMPARE(tavlex::gui::FileDialog::lastStart(), docs + "/TVLX.LOG");
+      QCOMPARE(child<QLineEdit>(d, 103)->text(), home.filePath("elsewhere/WEEK 12.LOG"));
+      QCOMPARE(shown->text(), "Will be saved as " + home.filePath("elsewhere/WEEK 12.LOG"));
+      child<QLineEdit>(d, 103)->setText("MONDAY.LOG");
+      click(d, 901);
+    });
+    QVERIFY(dialogs.PRINT3(form, {}));
+    QCOMPARE(util::trim(form.file_name), (docs + "/MONDAY.LOG").toStdString());
+    QVERIFY(QDir(docs).exists());
+
+    QMainWindow frame;
+    QString tip;
+    struct Tips : QObject {
+      QString* tip;
+      explicit Tips(QString* t) : tip(t) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::StatusTip) *tip = static_cast<QStatusTipEvent*>(e)->tip();
+        return false;
+      }
+    } tips(&tip);
+    frame.installEventFilter(&tips);
+    QDialog review(&frame);  // a report printed from a dialog on the main window
+    reports::gui::QtReportDialogs from_review(&review);
+    from_review.file_written((docs + "/MONDAY.LOG").toStdString());
+    QCOMPARE(tip, "The report was written to " + docs + "/MONDAY.LOG");
+    qunsetenv("XDG_CONFIG_HOME");
   }
 
   void printerDialogCancelKeepsTheForm() {

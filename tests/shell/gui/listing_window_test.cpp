@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,8 +63,9 @@ struct Office {
   std::unique_ptr<Board> board;
 
   // `update`: built with the immediate update, with an overdue person OLDEN.
-  explicit Office(int sort = 1, bool update = false) {
+  explicit Office(int sort = 1, bool update = false, std::array<int, 6> widths = shell::kDefaultColumnWidths) {
     st.MDATAPATH = dir.path().toStdString();
+    shell::set_column_widths(st, {widths.begin(), widths.end()});
     st.MSYSTTIME = "12";
     store::SYS_INIT(st);
     st.MSYSTUMTR = false;
@@ -196,6 +198,11 @@ class ListingWindowTest : public QObject {
   void liveCheckShowsChangesOnABoardInTheBackground();
   void indexTroubleIsRepairedByTheNextUpdate();
   void tableHeldElsewhereStopsTheProgram();
+  void windowFitsTheFrameAndCannotBeLost();
+  void columnsFitTheirTextsAndDraggedWidthsStayExact();
+  void oneHighlightedRowAlwaysInView();
+  void pictureKeepsItsColourWhenHighlighted();
+  void headersOfNameAndStatusSort();
 };
 
 void ListingWindowTest::windowSearchFieldAndTimer() {
@@ -358,8 +365,21 @@ void ListingWindowTest::findDialog() {
     QTest::keyClicks(d->name_field(), "b");
     QTest::mouseClick(d->control_as<QPushButton>(902), Qt::LeftButton);
   });
+  o.window().activateWindow();  // the dialog's closing leaves no window active here
+  QVERIFY(QTest::qWaitForWindowActive(&o.window()));
   QTest::keyClick(&o.window(), Qt::Key_F6);
   QCOMPARE(o.highlighted(), QString("SMITH"));
+
+  // No name starts with the text: the next name, and the message bar says why.
+  in_next_dialog<FindDialog>([](FindDialog* d) {
+    QTest::keyClicks(d->name_field(), "smz");
+    QTest::mouseClick(d->control_as<QPushButton>(901), Qt::LeftButton);
+  });
+  o.window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&o.window()));
+  QTest::keyClick(&o.window(), Qt::Key_F6);
+  QCOMPARE(o.highlighted(), QString("SNOW"));
+  QCOMPARE(o.window().message_bar()->text(), QString("No name starts with \"SMZ\": the listing shows the next name."));
 }
 
 void ListingWindowTest::widthsSurviveAnAdministrationCommand() {
@@ -568,3 +588,152 @@ void ListingWindowTest::tableHeldElsewhereStopsTheProgram() {
 
 QTEST_MAIN(ListingWindowTest)
 #include "listing_window_test.moc"
+
+// The listing window fits inside the main window's client area at every size
+// of the main window, grows back to its place when there is room again, and
+// comes back into view when it is moved out.
+void ListingWindowTest::windowFitsTheFrameAndCannotBeLost() {
+  Office o;
+  QMdiSubWindow* w = o.listing().window();
+  QWidget* area = o.window().mdi()->viewport();
+  const QRect wanted = w->geometry();
+  auto inside = [&] { return area->rect().contains(w->geometry()); };
+  QVERIFY(inside());
+
+  o.window().resize(520, 330);
+  QTRY_VERIFY2(inside(), qPrintable(QDebug::toString(w->geometry()) + " in " + QDebug::toString(area->rect())));
+  QVERIFY(w->height() < wanted.height());
+  // The rows that do not fit scroll: the last one can be reached and seen.
+  o.key(Qt::Key_End);
+  const QRect last = o.view().visualRect(o.model().index(o.model().rowCount() - 1, 1));
+  QVERIFY(o.view().viewport()->rect().contains(last));
+
+  o.window().resize(1024, 700);
+  QTRY_COMPARE(w->geometry(), wanted);
+
+  w->move(-500, 2000);
+  QTRY_VERIFY(inside());
+  QCOMPARE(w->geometry(), wanted);
+}
+
+// A column at its default width grows to its longest text at the listing's
+// font, so that no text is cut; a width the person dragged stays as set and
+// is stored exactly, however narrow, and a column that followed its texts
+// keeps its default width in the record.
+void ListingWindowTest::columnsFitTheirTextsAndDraggedWidthsStayExact() {
+  {
+    Office o;
+    QHeaderView* header = o.view().horizontalHeader();
+    const QFontMetrics fm(o.view().font());
+    for (int c = 1; c < 6; ++c)
+      for (int r = 0; r < o.model().rowCount(); ++r) {
+        const QString text = o.model().index(r, c).data().toString();
+        QVERIFY2(fm.horizontalAdvance(text) + 6 <= header->sectionSize(c), qPrintable(text));
+      }
+    QVERIFY(header->sectionSize(2) > 120);  // "09:00 AM  06/05 Mon" is wider than the default
+    QCOMPARE(header->sectionSize(0), 20);
+
+    // The person's comment grows longer elsewhere: the column follows.
+    store::Session other;
+    QVERIFY(other.use(o.st.data_file(store::kUserFile), "DUSER"));
+    QVERIFY(other.ord_list_add(o.st.data_file(store::kUserN1File)).ok());
+    QVERIFY(other.seek("BAKER") && other.rlock());
+    (void)other.put_c("COMMENTS", "Regional sales conference in Edinburgh");
+    other.unlock();
+    QVERIFY(o.listing().logic().live_check());
+    QTRY_VERIFY(header->sectionSize(4) >= fm.horizontalAdvance("Regional sales conference in Edinburgh") + 6);
+
+    header->resizeSection(3, 75);  // dragged narrower
+    o.board->listing().GET_COLS();
+    QCOMPARE(o.st.MUSERCOL4, 75);
+    QCOMPARE(o.st.MUSERCOL3, 120);  // still following its texts
+    QCOMPARE(o.st.MUSERCOL1, 20);
+  }
+  Office narrow(1, false, {20, 31, 120, 9, 170, 170});
+  QHeaderView* header = narrow.view().horizontalHeader();
+  QCOMPARE(header->sectionSize(0), 20);
+  QCOMPARE(header->sectionSize(1), 31);
+  QCOMPARE(header->sectionSize(3), 9);
+  narrow.board->listing().GET_COLS();
+  QCOMPARE(narrow.st.MUSERCOL1, 20);
+  QCOMPARE(narrow.st.MUSERCOL2, 31);
+  QCOMPARE(narrow.st.MUSERCOL4, 9);
+}
+
+// While the table has rows exactly one row is highlighted and in view: a
+// click below the last row or a Ctrl+click does not take the highlight away,
+// and scrolling takes it along to the rows in view (the table with it).
+void ListingWindowTest::oneHighlightedRowAlwaysInView() {
+  Office o;
+  auto selected_rows = [&] { return o.view().selectionModel()->selectedRows().size(); };
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  QCOMPARE(selected_rows(), 1);
+  const QRect last = o.view().visualRect(o.model().index(o.model().rowCount() - 1, 1));
+  QTest::mouseClick(o.view().viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 30));
+  QCOMPARE(selected_rows(), 1);
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  const QRect smith = o.view().visualRect(o.view().currentIndex());
+  QTest::mouseClick(o.view().viewport(), Qt::LeftButton, Qt::ControlModifier, smith.center());
+  QCOMPARE(selected_rows(), 1);
+  QCOMPARE(o.current(), QString("SMITH"));
+
+  // Enough people to scroll.
+  for (int i = 0; i < 60; ++i) o.add(qPrintable(QString("TEMP %1").arg(i, 2, 10, QChar('0'))), "I");
+  o.db.select(1);
+  o.listing().restabilise();
+  o.key(Qt::Key_Home);
+  QCOMPARE(o.current(), QString("ADAMS"));
+  QScrollBar* bar = o.view().verticalScrollBar();
+  QVERIFY(bar->maximum() > 0);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  const int row = o.view().currentIndex().row();
+  QVERIFY(row > 0);
+  const QRect shown = o.view().visualRect(o.view().currentIndex());
+  QVERIFY(o.view().viewport()->rect().contains(shown));
+  QCOMPARE(o.current(), o.highlighted());
+  QCOMPARE(selected_rows(), 1);
+}
+
+// The status picture keeps its colour on the highlighted row.
+void ListingWindowTest::pictureKeepsItsColourWhenHighlighted() {
+  Office o;
+  o.key(Qt::Key_Home);  // ADAMS, in: green, highlighted; SMALL below is green too
+  QCOMPARE(o.highlighted(), QString("ADAMS"));
+  const QImage shot = o.view().viewport()->grab().toImage();
+  const QPoint adams = o.view().visualRect(o.model().index(0, 0)).center();
+  const QPoint small = o.view().visualRect(o.model().index(2, 0)).center();
+  const qreal ratio = shot.devicePixelRatio();
+  // Inside the circle (its anti-aliased rim aside), its light spot included:
+  // the same pixels on both rows.
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) {
+      if (dx * dx + dy * dy > 16) continue;
+      const QPoint d(dx, dy);
+      QCOMPARE(shot.pixelColor((adams + d) * ratio), shot.pixelColor((small + d) * ratio));
+    }
+  QVERIFY(shot.pixelColor(adams * ratio) != from_rgb_value(8421376));  // the picture, not the highlight
+}
+
+// Clicking the "User Name" header sorts by name, the status column's header by
+// status, as F7 does; the other headers do nothing.
+void ListingWindowTest::headersOfNameAndStatusSort() {
+  Office o;
+  QHeaderView* header = o.view().horizontalHeader();
+  auto click_header = [&](int c) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2));
+  };
+  click_header(1);
+  QCOMPARE(o.st.MUSERSORT, 1);
+  click_header(0);
+  QCOMPARE(o.st.MUSERSORT, 2);
+  QCOMPARE(o.listing().window()->windowTitle(), QString("Sorted by Status"));
+  QCOMPARE(o.highlighted(), QString("SMITH"));
+  click_header(0);
+  click_header(4);
+  QCOMPARE(o.st.MUSERSORT, 2);
+  click_header(1);
+  QCOMPARE(o.st.MUSERSORT, 1);
+  QCOMPARE(o.names().first(), QString("ADAMS"));
+}

@@ -3,10 +3,16 @@
 // the two ways of leaving.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -91,7 +97,7 @@ const QSet<int> kEveryone = range(102, 109) + QSet<int>{201, 401, 402, 501};
 
 class MainWindowTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
   void frameTitleBackgroundAndMessageBar() {
@@ -118,7 +124,8 @@ private slots:
     }
     // The administration frame around the procedure, started from the menu.
     f.window().findChild<QAction*>("item305")->trigger();
-    QCOMPARE(f.listing.calls, QStringList({"discard timer", "redraw seek", "GET_COLS", "close listing", "INOUTLST(false)"}));
+    QCOMPARE(f.listing.calls,
+             QStringList({"discard timer", "redraw seek", "GET_COLS", "close listing", "INOUTLST(false)"}));
     QCOMPARE(f.ran, QStringList({"close all tables", "ADMN_USER"}));
   }
 
@@ -130,8 +137,7 @@ private slots:
     for (int k = 0; k < 10; ++k) QTest::keyClick(f.window().mdi(), Qt::Key(Qt::Key_F1 + k));
     tavlex::gui::close_help();
     // No button: the bar has exactly the eleven buttons of the table.
-    QList<QToolButton*> buttons =
-        f.window().bar()->findChildren<QToolButton*>(QRegularExpression("^button"));
+    QList<QToolButton*> buttons = f.window().bar()->findChildren<QToolButton*>(QRegularExpression("^button"));
     QCOMPARE(buttons.size(), 11);
     for (QToolButton* b : buttons) QVERIFY(!b->objectName().startsWith("button3"));
     // Not even by a command sent straight to the window.
@@ -178,6 +184,32 @@ private slots:
     QVERIFY(!f.window().isVisible());
   }
 
+  // Esc dismisses what is open before it exits: an open pull-down, the menu
+  // bar's keyboard mode, a search text. Only an Esc with nothing to dismiss
+  // leaves.
+  void escapeDismissesFirstAndExitsLast() {
+    Fixture f(false);
+    QSignalSpy closed(&f.window(), &MainWindow::closed);
+    QWidget* focus = f.window().mdi();
+    focus->setFocus();
+
+    f.st.shell.CSEEK = "SM";
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(f.st.shell.CSEEK.empty());
+    QVERIFY(f.listing.calls.contains("redraw seek"));
+
+    QMenu* first = f.window().menuBar()->actions().at(0)->menu();
+    first->popup(f.window().mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(closed.count(), 0);
+
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+  }
+
   void closeBoxSkipsKeepingTheColumnWidths() {
     Fixture f(false);
     QSignalSpy closed(&f.window(), &MainWindow::closed);
@@ -213,9 +245,23 @@ private slots:
     QApplication::sendEvent(esc, &leave);
     QCOMPARE(f.window().message_bar()->text(), QString("Harbour Street Office"));
 
+    // The tool tip names the action and its key.
+    QCOMPARE(esc->toolTip(), QString("Exit the Tavlex In-Out Tracking System (Esc)"));
+    QCOMPARE(bar->findChild<QToolButton*>("button102")->toolTip(),
+             QString("Check-In or Check-Out the Highlighted User (F2)"));
+
     // Pressing a button runs its item.
     bar->findChild<QToolButton*>("button104")->click();
     QCOMPARE(f.ran, QStringList({"INOUTQIK"}));
+  }
+
+  // A new installation name from System Setup is the message bar's resting
+  // text as soon as the command ends.
+  void messageBarFollowsTheInstallationName() {
+    Fixture f(true);
+    f.board->procedures().set(shell::Procedure::ADMN_SYST, [&f] { f.st.MSYSTNAME = "Quay Side Office   "; });
+    f.window().run_command(301);
+    QCOMPARE(f.window().message_bar()->text(), QString("Quay Side Office"));
   }
 
   void statusIconFollowsTheOwnStatus() {
@@ -224,9 +270,11 @@ private slots:
     QLabel* control = f.window().bar()->status_control();
     QVERIFY(control);
     QCOMPARE(control->geometry(), QRect(576, 7, 32, 32));
+    QVERIFY2(control->toolTip().startsWith("JANE SMITH is out"), qPrintable(control->toolTip()));
     f.icon.update("U");
     QCOMPARE(f.window().icon_name(), QString("LOGO_U"));
     QCOMPARE(control->property("iconName").toString(), QString("LOGO_U"));
+    QVERIFY(control->toolTip().startsWith("JANE SMITH is unavailable"));
 
     Fixture unknown(false, "?");
     QCOMPARE(unknown.window().icon_name(), QString("LOGO"));
@@ -249,8 +297,8 @@ private slots:
     });
     f.window().findChild<QAction*>("item402")->trigger();
     QCOMPARE(seen.size(), 5);
-    QCOMPARE(seen.mid(0, 4), QStringList({"Tavlex Network In-Out Tracking System", "1.30 dated 06/06/95",
-                                          "JANE SMITH", "/srv/inout"}));
+    QCOMPARE(seen.mid(0, 4),
+             QStringList({"Tavlex Network In-Out Tracking System", "1.30 dated 06/06/95", "JANE SMITH", "/srv/inout"}));
     QVERIFY(QRegularExpression(R"(^\d+% \(System\)   \d+% \(GDI\)   \d+% \(User\)$)").match(seen[4]).hasMatch());
     QCOMPARE(f.listing.calls, QStringList({"timer off", "redraw seek", "focus", "timer on"}));
   }
@@ -274,6 +322,37 @@ private slots:
     QCOMPARE(fifth->actions().first()->text(), QString("&1 Sorted by Name"));
   }
 
+  // The help opened from a dialog's Help button can be used while the dialog
+  // waits (a window the dialog blocks takes no keys: Esc would not close it),
+  // is wholly on the screen, and Esc closes it.
+  void helpFromADialogIsUsableWhileTheDialogWaits() {
+    Fixture f(false);
+    f.window().move(-300, -200);  // a main window partly off the screen
+    QDialog dialog(&f.window());
+    dialog.setModal(true);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+      auto done = qScopeGuard([&] { dialog.reject(); });
+      HelpWindow* help = open_help("F2", &f.window());
+      QApplication::processEvents();
+      QVERIFY(QApplication::activeModalWidget() == &dialog);
+      QVERIFY2(help->screen()->availableGeometry().contains(help->frameGeometry()),
+               qPrintable(QDebug::toString(help->frameGeometry())));
+      QCOMPARE(help->current_page(), QString("f2.html"));
+      auto* search = help->findChild<QLineEdit*>("helpSearch");
+      search->setFocus();
+      QTest::keyClick(search, Qt::Key_Escape);
+      QVERIFY(!help->isVisible());
+      checked = true;
+    });
+    dialog.exec();
+    QVERIFY(checked);
+    // The dialog is gone; the help stays with the main window.
+    HelpWindow* again = open_help("F6", &f.window());
+    QCOMPARE(again->parentWidget(), static_cast<QWidget*>(&f.window()));
+    close_help();
+  }
+
   void helpHasAPageForEveryKeywordAndASearch() {
     for (const char* keyword : {"F2", "F3", "F6", "F10", "User Log", "Import User Names", "System Setup",
                                 "In-Out Setup", "Activity Log", "Error Log", "Summarize", "Printing"}) {
@@ -282,6 +361,10 @@ private slots:
     }
     HelpWindow* help = open_help("Summarize");
     QCOMPARE(help->current_page(), QString("summarize.html"));
+    // Every title of the contents shows whole, without scrolling sideways.
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    auto* contents = help->findChild<QListWidget*>("helpContents");
+    QVERIFY(contents->sizeHintForColumn(0) <= contents->viewport()->width());
     QVERIFY(help->findChild<QTextBrowser*>()->toPlainText().contains("Database Summary"));
     help->search("private code");
     QStringList pages = help->listed_pages();

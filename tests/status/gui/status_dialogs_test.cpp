@@ -99,6 +99,7 @@ class StatusDialogsTest : public QObject {
     r.left_dates = date_list(Date::from_ymd(2026, 12, 30), util::DateFormat::American);
     r.back_dates = date_list(Date::from_ymd(2027, 1, 1), util::DateFormat::American);
     r.MSHOW = &table;
+    r.today = Date::from_ymd(2026, 12, 30);
     r.values = {"12/30/26 wed", "09:00 AM", "01/01/27 Fri", "not a slot", "Holiday", "Beach"};
     QStringList help;
     status::gui::QtStatusDialogs d(nullptr, [&](const QString& k) { help << k; });
@@ -230,6 +231,94 @@ class StatusDialogsTest : public QObject {
     QCOMPARE(!stayed, accepted);
     QCOMPARE(int(a.choice), int(accepted ? Choice::Unavailable : Choice::NoChange));
     if (accepted) QCOMPARE(util::slot_of_text(a.values.time_left, table) > 0, true);
+  }
+
+  // Enter after typing a comment presses the button the person most likely
+  // wants: "Check Out" for a person who is in, "Check In" for one who is out
+  // or unavailable. The comment typed goes with it.
+  void enterPressesTheLikelyButton_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("out");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("pick lists, in") << false << false << int(Choice::Out);
+    QTest::newRow("pick lists, out") << false << true << int(Choice::In);
+    QTest::newRow("typed, in") << true << false << int(Choice::Out);
+    QTest::newRow("typed, out") << true << true << int(Choice::In);
+  }
+  void enterPressesTheLikelyButton() {
+    QFETCH(bool, typed);
+    QFETCH(bool, out);
+    QFETCH(int, choice);
+    const util::SlotTable table = util::build_slot_table("12");
+    status::gui::QtStatusDialogs d(nullptr, {});
+    when_shown([](QWidget* w) {
+      auto* comment = child<QLineEdit>(w, 301);
+      comment->setFocus();
+      comment->selectAll();
+      QTest::keyClicks(comment, "Dentist");
+      QTest::keyClick(comment, Qt::Key_Return);
+      QVERIFY(!w->isVisible());
+    });
+    if (typed) {
+      TypedRequest r = typed_request(table, "12");
+      r.out = out;
+      const TypedAnswer a = d.typed(r);
+      QCOMPARE(int(a.choice), choice);
+      QCOMPARE(a.values.comment, std::string("Dentist"));
+    } else {
+      ListRequest r;
+      r.left_dates = date_list(Date::from_ymd(2026, 12, 30), util::DateFormat::American);
+      r.back_dates = r.left_dates;
+      r.MSHOW = &table;
+      r.today = Date::from_ymd(2026, 12, 30);
+      r.values = {"12/30/26 Wed", "09:00 AM", "12/30/26 Wed", "11:00 AM", "Holiday", ""};
+      r.out = out;
+      const ListAnswer a = d.pick(r);
+      QCOMPARE(int(a.choice), choice);
+      QCOMPARE(a.values.comment, std::string("Dentist"));
+    }
+  }
+
+  // Due back before the time left would be checked in at the next update
+  // without a word: both dialogs refuse to write it and say why; the same
+  // moment is accepted, and checking in ignores the times.
+  void dueBackBeforeLeftIsRefused() {
+    const util::SlotTable table = util::build_slot_table("12");
+    status::gui::QtStatusDialogs d(nullptr, {});
+    ListRequest r;
+    r.title = "BAKER";
+    r.left_dates = date_list(Date::from_ymd(2026, 12, 30), util::DateFormat::American);
+    r.back_dates = r.left_dates;
+    r.MSHOW = &table;
+    r.today = Date::from_ymd(2026, 12, 30);
+    r.values = {"12/30/26 Wed", "09:00 AM", "12/30/26 Wed", "08:55 AM", "", ""};
+    when_shown([](QWidget* w) {
+      auto* message = w->findChild<QLabel*>("message");
+      for (int id : {903, 902}) {
+        click(w, id);
+        QVERIFY(w->isVisible());
+        QVERIFY(message->isVisible());
+        QVERIFY2(message->text().contains("earlier than the time left (12/30/26 09:00 AM)"),
+                 qPrintable(message->text()));
+      }
+      child<QListWidget>(w, 202)->setCurrentRow(108);  // 09:00 AM: the same moment
+      click(w, 903);
+      QVERIFY(!w->isVisible());
+    });
+    const ListAnswer a = d.pick(r);
+    QCOMPARE(int(a.choice), int(Choice::Out));
+    QCOMPARE(a.values.time_back, std::string("09:00 AM"));
+
+    when_shown([](QWidget* w) {
+      retype(w, 201, "12/29/26");
+      click(w, 903);
+      QVERIFY(w->isVisible());
+      QVERIFY(w->findChild<QLabel*>("message")->text().contains("earlier"));
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child<QLineEdit>(w, 201)));
+      click(w, 901);
+      QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(int(d.typed(typed_request(table, "12")).choice), int(Choice::In));
   }
 
   void typedDialogHelpAndTitle() {

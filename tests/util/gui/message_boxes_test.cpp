@@ -1,16 +1,16 @@
+#include "util/gui/message_boxes.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
-#include "util/gui/message_boxes.h"
-
 using tavlex::gui::QtMessageBoxes;
 
 class MessageBoxesTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   // The hook answers without showing anything, once.
   void nextAnswerIsUsedOnce() {
     QtMessageBoxes boxes;
@@ -54,6 +54,24 @@ private slots:
     inspect_then(QMessageBox::Yes);
     QVERIFY(boxes.yes_no("Delete this user?", "Confirm"));
     QCOMPARE(seen.title, QString("Confirm"));
+  }
+
+  // A yes/no box asks before something is erased or deleted: Enter says No.
+  // The warning box is the same with the warning icon.
+  void enterAnswersNo() {
+    QtMessageBoxes boxes;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    for (bool warn : {false, true}) {
+      QTimer::singleShot(0, [&icon] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      QVERIFY(!(warn ? boxes.warn_yes_no("Delete user JANE SMITH?", "Confirm")
+                     : boxes.yes_no("Erase the Activity Log?", "Confirm")));
+      QCOMPARE(icon, warn ? QMessageBox::Warning : QMessageBox::Question);
+    }
   }
 };
 
