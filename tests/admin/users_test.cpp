@@ -98,7 +98,7 @@ TEST_F(Users, NamesDifferingOnlyInCaseOrBlanksAreDuplicates) {
 
   // Corrected in the dialog that came back: added.
   ports.edits = {UserValues{"jones", "", false, false}, UserValues{"jonas", "", false, false}};
-  in_list([](UserAdmin& a) { a.USER_EDIT(true); });
+  in_list([](UserAdmin& a) { EXPECT_TRUE(a.USER_EDIT(true).ok()); });
   EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "JONAS", "JONES", "SMITH"}));
 }
 
@@ -108,9 +108,9 @@ TEST_F(Users, DeletingOneselfWarns) {
   boxes.answers = {false, false};
   in_list([&](UserAdmin& a) {
     a.select(1);  // ADAMS
-    a.USER_DELE();
+    EXPECT_FALSE(a.USER_DELE().ok());  // not confirmed
     a.select(2);  // JONES: the signed-on person
-    a.USER_DELE();
+    EXPECT_FALSE(a.USER_DELE().ok());
   });
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[0].kind, "yesno");

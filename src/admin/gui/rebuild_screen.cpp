@@ -57,13 +57,20 @@ std::string rebuild_report(const RebuildResult& r) {
                {store::kUserN2File, store::kUserFile, r.user_n2},
                {store::kActyNxFile, store::kActyFile, r.acty_nx},
                {store::kErrsNxFile, store::kErrsFile, r.errs_nx}};
-  std::string rebuilt, skipped;
-  for (const auto& s : steps) {
+  std::string rebuilt, skipped, failed;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& s = steps[i];
+    const Status& why = r.why[i];
+    if (!s.done && !why && why.error().code != ErrorCode::InUse) {
+      failed += "\n" + std::string(s.index) + ": " + why.error().message;
+      continue;
+    }
     std::string& list = s.done ? rebuilt : skipped;
     list += (list.empty() ? "" : ", ") + std::string(s.index);
     if (!s.done) list += std::string(" (") + s.table + ")";
   }
   std::string text = rebuilt.empty() ? "No index file was rebuilt." : "Rebuilt: " + rebuilt + ".";
+  if (!failed.empty()) text += "\n\nNot rebuilt because a write failed:" + failed;
   if (!skipped.empty())
     text += "\n\nSkipped because the table is in use on another workstation: " + skipped +
             ".\nClose Tavlex on every other workstation and rebuild again for these.";
