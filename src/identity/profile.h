@@ -18,7 +18,8 @@ public:
   // cannot be read (Io).
   static Result<ProfileFile> load(const std::string& path);
 
-  // The value of `key` in `section`; empty when either is missing.
+  // The value of `key` in `section`, up to a NUL if it holds one; empty when
+  // either is missing.
   std::string get(const std::string& section, const std::string& key) const;
   // Sets `key` in `section`, adding the key or the section when missing.
   // Returns whether the text changed.

@@ -45,6 +45,10 @@ struct Registrar {
 
 int run(int argc, char* argv[]);
 
+// The value of an "on"/"off" option (any case) into `out`, which stays none
+// when the option was not given; false for any other value.
+bool on_off(const std::optional<std::string>& text, std::optional<bool>& out);
+
 // Prints "tavlexctl: MESSAGE" on standard error and returns kFailure.
 int fail(const std::string& message);
 // Prints the message and the verb's synopsis on standard error; returns kUsage.

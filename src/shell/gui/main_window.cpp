@@ -39,7 +39,7 @@ void MainWindow::build(bool status_control) {
   bar_ = new ButtonBar(run, this);
   addToolBar(Qt::TopToolBarArea, bar_);
   if (status_control) bar_->create_status_control(icon_name_);
-  message_bar_ = new MessageBar(QString::fromStdString(util::rtrim(st_.MSYSTNAME)), this);
+  message_bar_ = new MessageBar(QString::fromStdString(shell::resting_message(st_)), this);
   setStatusBar(message_bar_);
 }
 

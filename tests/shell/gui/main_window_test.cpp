@@ -48,8 +48,9 @@ struct Fixture {
   QStringList ran;
   std::unique_ptr<Board> board;
 
-  explicit Fixture(bool admin, const std::string& status = "I") {
+  explicit Fixture(bool admin, const std::string& status = "I", bool read_only = false) {
     st.MUSERADMN = admin;
+    st.read_only = read_only;
     st.MUSERNAME = "JANE SMITH";
     st.MSYSTNAME = "Harbour Street Office        ";
     st.shell.CMYSTAT = status;
@@ -101,6 +102,12 @@ private slots:
     // The resting text is the installation's name without trailing blanks, centred.
     QCOMPARE(f.window().message_bar()->text(), QString("Harbour Street Office"));
     QCOMPARE(f.window().message_bar()->findChild<QLabel*>("messageText")->alignment(), Qt::AlignCenter);
+  }
+
+  void aBoardThatCanOnlyBeReadSaysSoInTheMessageBar() {
+    Fixture g(false, "I", true);
+    QVERIFY(g.window().message_bar()->text().startsWith("Harbour Street Office"));
+    QVERIFY(g.window().message_bar()->text().contains("read only"));
   }
 
   void administratorGetsMenuAWithAdministration() {
