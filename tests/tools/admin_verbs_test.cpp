@@ -94,6 +94,20 @@ TEST_F(AdminVerbs, SetupWritesBothRecordsPartsAndLogsAsTheDialogsDo) {
   EXPECT_NE(out.find("name\tAcme Office\n"), std::string::npos) << out;
   EXPECT_NE(out.find("absence\t45 Minutes\n"), std::string::npos) << out;
   EXPECT_EQ(entries(store::kActyFile, "ACTYNAME").size(), 2u);
+
+  // Control characters: none is stored from the option, and one that another
+  // program stored is printed as "?".
+  ASSERT_EQ(tavlexctl("setup --name \"$(printf 'Acme\\n\\033[2JOffice')\""), 0) << err;
+  EXPECT_EQ(syst("SYSTNAME"), "Acme  [2JOffice");
+  {
+    store::Session s;
+    ASSERT_TRUE(s.use(b.path(store::kSystFile), "S"));
+    s.go_top();
+    ASSERT_TRUE(s.rlock());
+    ASSERT_TRUE(s.put_c("SYSTNAME", "Acme\n\x1B[2J").ok());
+  }
+  ASSERT_EQ(tavlexctl("setup"), 0);
+  EXPECT_NE(out.find("name\tAcme??[2J\nacty"), std::string::npos) << out;
 }
 
 TEST_F(AdminVerbs, WrongValuesAreUsageErrors) {

@@ -9,6 +9,7 @@
 #include "env.h"
 #include "store/logs.h"
 #include "store/people.h"
+#include "util/text.h"
 
 namespace tavlex::ctl {
 
@@ -43,7 +44,7 @@ std::unique_ptr<identity::Caller> people_admin(const std::string& datadir, bool 
     }
     if (*made) {
       std::fprintf(stderr, "tavlexctl: %s is the first person on this board and has been added as its administrator\n",
-                   (*caller)->name.c_str());
+                   util::printable((*caller)->name).c_str());
       store::LOGACTY(env, "Added User " + store::person_key((*caller)->name));
     }
     if (made_first) *made_first = *made;

@@ -48,7 +48,7 @@ std::string list_item(const std::vector<std::string>& items, const std::string& 
 
 void print_settings(const ProgramState& st) {
   auto yn = [](bool b) { return b ? "on" : "off"; };
-  std::printf("name\t%s\n", util::trim(st.MSYSTNAME).c_str());
+  std::printf("name\t%s\n", util::printable(util::trim(st.MSYSTNAME)).c_str());
   std::printf("acty\t%s\nerrs\t%s\nopen\t%s\nbuff\t%s\nmeter\t%s\n", yn(st.MSYSTACTY), yn(st.MSYSTERRS),
               yn(st.MSYSTOPEN), yn(st.MSYSTBUFF), yn(st.MSYSTUMTR));
   std::printf("date\t%s\nclock\t%s\n", util::trim(st.MSYSTDATE).c_str(), util::trim(st.MSYSTTIME).c_str());
