@@ -111,7 +111,8 @@ public:
 private:
   void put(const std::string& text) {
     if (!f_ || err_) return;
-    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs(kEol, f_) == EOF) err_ = errno ? errno : EIO;
+    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs(kEol, f_) == EOF)
+      err_ = errno ? errno : EIO;
   }
 
   std::FILE* f_;
