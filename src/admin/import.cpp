@@ -1,7 +1,13 @@
 #include "admin/import.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <streambuf>
 
 #include "admin/people.h"
 #include "admin/users.h"
@@ -13,6 +19,70 @@ namespace tavlex::admin {
 namespace {
 
 constexpr std::size_t kSniff = 4096;
+
+// The import file as a stream: read straight from its descriptor, so that a
+// read that fails ends the stream and is reported (never thrown).
+class FileBuffer final : public std::streambuf {
+ public:
+  explicit FileBuffer(int fd) : fd_(fd) {}
+  ~FileBuffer() override { ::close(fd_); }
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
+      if (n <= 0) return traits_type::eof();
+      setg(buf_, buf_, buf_ + n);
+      return traits_type::to_int_type(*gptr());
+    }
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  char buf_[64 * 1024];
+};
+
+struct ImportFile {
+  explicit ImportFile(int fd) : buffer(fd), in(&buffer) {}
+  FileBuffer buffer;
+  std::istream in;
+};
+
+// Opens the import file: a regular file only. A directory, a pipe or a device
+// gets a message that says so (a pipe is never waited on: the open does not
+// block, and nothing is read from it).
+Result<std::unique_ptr<ImportFile>> open_import_file(const std::string& path) {
+  if (path.empty()) return make_error(ErrorCode::NotFound, kNoImportFile);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR) return make_error(ErrorCode::NotFound, kNoImportFile);
+    return make_error(ErrorCode::Io, "cannot open " + path + ": " + std::strerror(e));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool dir = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return make_error(ErrorCode::Invalid, path +
+                                              (dir ? " is a directory" : " is not a regular file (a pipe, a device)") +
+                                              ", not a file of names: nothing was imported.");
+  }
+  (void)::fcntl(fd, F_SETFL, 0);  // reads of a regular file block as usual
+  return std::make_unique<ImportFile>(fd);
+}
+
+// A read that failed part-way through the file.
+Status read_failure(const ImportFile& f, const std::string& path) {
+  if (f.buffer.error() == 0) return {};
+  return make_error(ErrorCode::Io, "cannot read " + path + ": " + std::strerror(f.buffer.error()));
+}
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -147,21 +217,28 @@ std::optional<std::string> NameReader::next() {
   }
 }
 
+Status check_import_file(const std::string& path) {
+  auto f = open_import_file(path);
+  if (!f) return f.error();
+  return {};
+}
+
 Result<std::size_t> count_names(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(ErrorCode::NotFound, "Import File Not Found!");
-  NameReader reader(in);
+  auto file = open_import_file(path);
+  if (!file) return file.error();
+  NameReader reader((*file)->in);
   if (!reader.text()) return make_error(ErrorCode::Invalid, kNotText);
   std::size_t n = 0;
   while (reader.next()) ++n;
+  if (Status s = read_failure(**file, path); !s) return s.error();
   return n;
 }
 
 Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, bool alta, std::size_t lines,
                                  const std::function<void(int)>& meter) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(ErrorCode::NotFound, "Import File Not Found!");
-  NameReader reader(in);
+  auto file = open_import_file(path);
+  if (!file) return file.error();
+  NameReader reader((*file)->in);
   if (!reader.text()) return make_error(ErrorCode::Invalid, kNotText);
   if (meter) meter(0);
   if (Status s = store::open_people(env); !s) {
@@ -192,6 +269,10 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
   }
   count.rejected = reader.rejected();
   count.lines = line_no;
+  if (Status s = read_failure(**file, path); !s) {
+    env.db.close_all();
+    return stopped(s, count, "");
+  }
   // One flush for the whole run: a name lost to a crash is added by the next
   // run (the next opener's check files a record whose entries were lost).
   Status flushed;
@@ -219,11 +300,10 @@ Status UserImport::ADMN_UIMP() {
     file_ = util::trim(form->file);
     admin_ = form->admin;
     alta_ = form->alta;
-    std::error_code ec;
-    if (!file_.empty() && std::filesystem::is_regular_file(file_, ec))
+    if (Status s = check_import_file(file_); s)
       USER_IMPO();
     else
-      boxes_.stop("Import File Not Found!");
+      boxes_.stop(s.error().message);
   }
   env_.pump.process_pending_events();
   return {};
@@ -241,7 +321,7 @@ void UserImport::USER_IMPO() {
   const Result<std::size_t> n = count_names(util::trim(file_));
   if (!n) {
     // A file that is not text: the administrator is told the rule.
-    boxes_.stop(n.error().code == ErrorCode::Invalid ? n.error().message + "\n\n" + kTextRule : n.error().message);
+    boxes_.stop(n.error().message == kNotText ? n.error().message + "\n\n" + kTextRule : n.error().message);
     return;
   }
   lines_ = *n;

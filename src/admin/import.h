@@ -35,6 +35,7 @@ inline constexpr const char* kTextRule =
     "(NUL bytes, control characters, another encoding) is rejected; a file that is not text "
     "(UTF-16, binary) is not imported at all.";
 inline constexpr const char* kNotText = "Not a text file: nothing was imported.";
+inline constexpr const char* kNoImportFile = "Import File Not Found!";
 inline constexpr std::size_t kMemoWidth = 48;
 inline constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
 
@@ -73,8 +74,14 @@ struct ImportCount {
   std::size_t lines = 0;     // memo lines read, blank ones included
 };
 
+// Whether the path names a regular file that can be read: NotFound ("Import
+// File Not Found!") when there is nothing there, Invalid with a message that
+// says what it is for a directory, a pipe or a device (a pipe is not waited
+// on), Io when it cannot be opened.
+Status check_import_file(const std::string& path);
+
 // The memo lines of a file (blank ones included); an error when it cannot be
-// read or is not text.
+// read, is not a regular file (check_import_file) or is not text.
 Result<std::size_t> count_names(const std::string& path);
 
 // Adds every name of the file that has no record yet to USER.DB (opened here,

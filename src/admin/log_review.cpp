@@ -85,7 +85,10 @@ Status erase_log(Env& env, LogKind kind, util::MessageBoxes& boxes) {
     }
     result = zapped;
   } else {
-    result = make_error(ErrorCode::InUse, std::string(n.file) + " is in use by another workstation");
+    // Held by another workstation, or not to be had at all (a read-only
+    // share): said as it is, never taken for the other.
+    result = db.neterr() ? make_error(ErrorCode::InUse, std::string(n.file) + " is in use by another workstation")
+                         : Status(db.last_error());
     db.close_all();
   }
   (void)open_log(env, kind);

@@ -17,7 +17,7 @@ constexpr int kAttempts = 8;
 
 Status write_fields(Env& env, const NewPerson& p) {
   Session& db = env.db;
-  Status s = store::write_new_person_defaults(db);
+  Status s = store::write_user_defaults(db);
   auto c = [&](const char* f, const std::string& v) {
     if (s) s = db.put_c(f, v);
   };
@@ -28,7 +28,9 @@ Status write_fields(Env& env, const NewPerson& p) {
   l("USERADMN", p.admin);
   l("USERALTA", p.alta);
   c("USERCODE", p.code);
-  if (s) s = db.put_d("USERDATE", util::text_to_date("01/01/80", env.st.date_format, env.clock.today()));
+  // A fixed date, stored as the date it is (never through the two-digit-year
+  // window, which would make it 2080 from 2031 on).
+  if (s) s = db.put_d("USERDATE", util::Date::from_ymd(1980, 1, 1));
   c("USERTIME", "00:00");
   return s;
 }
@@ -73,6 +75,44 @@ AddResult add_person(Env& env, const NewPerson& p, bool sync, Status* failure) {
     db.unlock();
     return AddResult::Added;
   }
+}
+
+Result<bool> make_first_administrator(Env& env, const std::string& name) {
+  const std::string key = store::person_key(name);
+  if (util::trim(key).empty()) return false;
+  auto before = store::look_up_person(env, key);
+  if (!before) return before.error();
+  if (before->anyone) return false;
+  // Checked again under the lock: another workstation may be making the
+  // first person right now.
+  store::FirstPersonLock lock(env);
+  if (!lock.held()) return false;
+  if (Status s = store::open_people(env); !s) {
+    env.db.close_all();
+    return s.error();
+  }
+  auto now = store::look_up_in_table(env.db, key);
+  if (!now || now->anyone) {
+    env.db.close();
+    if (!now) return now.error();
+    return false;
+  }
+  Status failure;
+  const AddResult added = add_person(env, {key, std::string(20, ' '), true, true}, true, &failure);
+  env.db.close();
+  switch (added) {
+    case AddResult::Added:
+      return true;
+    case AddResult::Exists:
+      return false;
+    case AddResult::Locked:
+      return make_error(ErrorCode::Locked, "File Access Error: " + std::string(store::kUserFile));
+    case AddResult::Failed:
+      break;
+  }
+  if (failure)
+    return make_error(ErrorCode::Io, "the first person could not be added to " + std::string(store::kUserFile));
+  return failure.error();
 }
 
 }  // namespace tavlex::admin

@@ -40,4 +40,12 @@ enum class AddResult {
 // record.
 AddResult add_person(Env& env, const NewPerson& person, bool sync, Status* failure = nullptr);
 
+// On a board with no person yet (no live record in USER.DB, read from the
+// table itself), makes `name` its first person, as administrator with the
+// right to change anyone's status, as the first sign-on does; true when it
+// did. Nothing happens on a board that has a person, or when the lock that
+// keeps two workstations from both making the first person could not be had.
+// USER.DB is opened in the current work area and closed again.
+Result<bool> make_first_administrator(Env& env, const std::string& name);
+
 }  // namespace tavlex::admin

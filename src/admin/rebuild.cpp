@@ -30,9 +30,13 @@ Status run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
     screen.set_value(meter, recno);
     env.pump.process_pending_events();
   };
-  Status s = make_error(ErrorCode::InUse, std::string(step.table) + " is in use by another workstation");
-  if (db.use(table, step.alias, store::OpenMode::Exclusive)) {
-    s = {};
+  Status s;
+  if (!db.use(table, step.alias, store::OpenMode::Exclusive)) {
+    // Held by another workstation, or not to be opened at all (the message
+    // names the file and the cause: a full disk is never taken for a table in use).
+    s = db.neterr() ? make_error(ErrorCode::InUse, std::string(step.table) + " is in use by another workstation")
+                    : Status(db.last_error());
+  } else {
     if (step.pack) {
       // The pack renumbers the records. USER.N2 is kept in step with them
       // while the table is still held, so that it never points at the wrong
@@ -59,6 +63,12 @@ Status run_step(Env& env, RebuildScreen& screen, const Step& step, int meter) {
 
 }  // namespace
 
+std::string skipped_entry(const std::vector<std::string>& skipped) {
+  std::string entry = "Reindex Skipped:";
+  for (const std::string& index : skipped) entry += " " + index;
+  return entry;
+}
+
 bool BLD_INDEX1(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[0], meter).ok(); }
 bool BLD_INDEX2(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[1], meter).ok(); }
 bool BLD_INDEX3(Env& env, RebuildScreen& screen, int meter) { return run_step(env, screen, kSteps[2], meter).ok(); }
@@ -78,8 +88,12 @@ RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen) {
   env.clock.sleep_ms(screen.meter_pause_ms());
   screen.close_progress();
   // A rebuild that failed to write (as against one that found a table in use)
-  // is not recorded as done.
+  // is not recorded as done. What a table in use kept from being rebuilt is
+  // named in a second entry, in the error log.
+  for (int i = 0; i < 4; ++i)
+    if (!r.why[i] && r.why[i].error().code == ErrorCode::InUse) r.skipped.push_back(kSteps[i].index);
   if (!failed) store::LOGACTY(env, "Reindexed Databases");
+  if (!r.skipped.empty()) store::LOGERRS(env, skipped_entry(r.skipped));
   return r;
 }
 

@@ -1,10 +1,12 @@
 // The index rebuild: ADMN_INDX asks (dialog "A_INDX1"), ADMN_INDX2 shows the
 // progress window "A_INDX2" and runs BLD_INDEX1 to BLD_INDEX4, one per index
 // file; BLD_INDEX1 first packs USER.DB. Each step needs its table exclusively
-// and is skipped silently when another workstation holds it.
+// and is skipped when another workstation holds it (the error log says which).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "store/env.h"
 #include "util/result.h"
@@ -16,13 +18,19 @@ inline constexpr int kMeterPauseMs = 300;
 
 // What the four steps did: true for a step whose table could be opened
 // exclusively and whose index file was written; `why` holds each step's
-// failure (InUse when its table was held elsewhere; otherwise the write that
-// failed, naming the file). "Reindexed Databases" is logged unless a step
-// failed to write.
+// failure (InUse when its table was held elsewhere; otherwise what failed,
+// naming the file and the cause); `skipped` the index files of the steps
+// skipped because their table was in use. "Reindexed Databases" is logged
+// unless a step failed; when steps were skipped, the error log gets a second
+// entry naming them (skipped_entry).
 struct RebuildResult {
   bool user_n1 = false, user_n2 = false, acty_nx = false, errs_nx = false;
   Status why[4];
+  std::vector<std::string> skipped;  // "USER.N1", "USER.N2", "ACTY.NX", "ERRS.NX"
 };
+// The error log's entry for skipped steps: "Reindex Skipped: USER.N1 USER.N2"
+// (at most 48 characters, within the entry's 50).
+std::string skipped_entry(const std::vector<std::string>& skipped);
 
 // The dialogs of the rebuild: the confirmation and the progress window with
 // its four meters 101 to 104, and what the run did once it is over.

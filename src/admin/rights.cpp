@@ -1,6 +1,5 @@
 #include "admin/rights.h"
 
-#include "identity/user.h"
 #include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -15,32 +14,29 @@ Status require_admin(const ProgramState& st) {
 Status load_caller_right(Env& env) {
   store::Session& db = env.db;
   db.close_all();
-  // Opened with its check: an order left out of step by an interrupted change
-  // would otherwise make the board look empty, and open to anyone.
-  if (Status s = store::open_people(env); !s) {
-    const bool held = db.neterr();
-    db.close_all();
-    return make_error(held ? ErrorCode::InUse : s.error().code,
-                      "File Access Error: " + std::string(store::kUserFile) + ": " + s.error().message);
+  // Read from the table itself: an index that is damaged, emptied or out of
+  // step never makes the board look empty (and so open to anyone), and a
+  // damaged index does not keep the administrator from the rebuild.
+  const std::string name = util::upper(util::trim(env.st.MUSERNAME));
+  auto found = store::look_up_person(env, name.empty() ? std::string() : store::person_key(name));
+  db.close_all();
+  if (!found) {
+    const bool held = found.error().code == ErrorCode::InUse;
+    return make_error(held ? ErrorCode::InUse : found.error().code,
+                      "File Access Error: " + std::string(store::kUserFile) + ": " + found.error().message);
   }
-  db.go_top();
-  if (db.eof()) {
+  if (!found->anyone) {
     // No person at all: a new installation, open to whoever sets it up.
-    db.close_all();
     env.st.MUSERADMN = true;
     return {};
   }
-  const std::string name = util::upper(util::trim(env.st.MUSERNAME));
-  const bool found = !name.empty() && db.seek(util::padr(name, identity::kNameWidth));
-  if (!found) {
-    db.close_all();
+  if (!found->found) {
     env.st.MUSERADMN = false;
     return make_error(ErrorCode::Denied,
                       util::trim(env.st.MUSERNAME) + " has no record on this board. " + kNoAdminRight);
   }
-  env.st.MUSERNAME = db.get_c("USERNAME");
-  env.st.MUSERADMN = db.get_l("USERADMN");
-  db.close_all();
+  env.st.MUSERNAME = found->name;
+  env.st.MUSERADMN = found->admin;
   if (!env.st.MUSERADMN) return make_error(ErrorCode::Denied, kNoAdminRight);
   return {};
 }

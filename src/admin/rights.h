@@ -17,10 +17,12 @@ inline constexpr const char* kNoAdminRight = "Administrator rights are needed fo
 Status require_admin(const ProgramState& st);
 
 // For the command-line tools: loads the caller's administrator right from
-// their record in USER.DB (opened with its check, store::open_people, and
-// found through USER.N1 by the name in MUSERNAME) into MUSERADMN, and MUSERNAME as stored. A board with no person at
-// all is open to every caller (MUSERADMN becomes true). A caller who has no record on a board that has persons is
-// refused with Denied. Every table is closed afterwards.
+// their record in USER.DB (found by the name in MUSERNAME, reading the table
+// itself, not its indexes: store::look_up_person) into MUSERADMN, and
+// MUSERNAME as stored. A board with no person at all (no live record in the
+// table) is open to every caller (MUSERADMN becomes true). A caller who has
+// no record on a board that has persons is refused with Denied. Every table
+// is closed afterwards.
 Status load_caller_right(Env& env);
 
 }  // namespace tavlex::admin

@@ -39,22 +39,30 @@ double val2(const std::string& name) {
 const char* const kSystFileError = "File Access Error: SYST.DB";
 
 // Opens SYST.DB shared in the current work area and locks its first record
-// (appended when the table is empty). False with every table closed when the
-// open failed (`opened` false) or the lock was not obtained.
-bool lock_system_record(Env& env, bool& opened) {
+// (appended when the table is empty). False with every table closed and the
+// reason in `why`: InUse when the open failed, Denied when SYST.DB can only be
+// read here, Locked when the lock was not obtained.
+bool lock_system_record(Env& env, Status& why) {
   store::Session& db = env.db;
-  opened = db.use(env.st.data_file(store::kSystFile), store::kSystAlias, store::OpenMode::Shared);
-  if (!opened) {
+  if (!db.use(env.st.data_file(store::kSystFile), store::kSystAlias, store::OpenMode::Shared)) {
     db.close_all();
+    why = make_error(ErrorCode::InUse, kSystFileError);
+    return false;
+  }
+  if (Status w = store::writable(db, store::kSystFile); !w) {
+    db.close_all();
+    why = w;
     return false;
   }
   if (db.lastrec() == 0 && !db.append_blank()) {
     db.close_all();
+    why = make_error(ErrorCode::Locked, kSystFileError);
     return false;
   }
   db.go_top();
   if (db.eof() || !store::REC_LOCK(env)) {
     db.close_all();
+    why = make_error(ErrorCode::Locked, kSystFileError);
     return false;
   }
   return true;
@@ -176,12 +184,14 @@ Status ADMN_SYST(Env& env, SystSetupDialog& dialog) {
   Status result;
   if (dialog.run(v)) {
     store::Session& db = env.db;
-    bool opened = false;
-    if (!lock_system_record(env, opened)) {
-      store::LOGERRS(env, kSystFileError);
-      result = make_error(opened ? ErrorCode::Locked : ErrorCode::InUse, kSystFileError);
+    Status why;
+    if (!lock_system_record(env, why)) {
+      // Nothing to log where nothing can be written.
+      if (why.error().code != ErrorCode::Denied) store::LOGERRS(env, kSystFileError);
+      result = why;
     } else {
-      Status s = db.put_c("SYSTNAME", v.name);
+      // The installation's name as typed, without control characters.
+      Status s = db.put_c("SYSTNAME", util::clean_text(v.name));
       if (s) s = db.put_l("SYSTACTY", v.acty);
       if (s) s = db.put_l("SYSTERRS", v.errs);
       if (s) s = db.put_l("SYSTOPEN", v.open);
@@ -225,11 +235,11 @@ Status ADMN_TVLX(Env& env, TvlxSetupDialog& dialog) {
   Status result;
   if (dialog.run(v)) {
     store::Session& db = env.db;
-    bool opened = false;
-    if (!lock_system_record(env, opened)) {
+    Status why;
+    if (!lock_system_record(env, why)) {
       // A record that cannot be locked is not logged here, unlike the system setup.
-      if (!opened) store::LOGERRS(env, kSystFileError);
-      result = make_error(opened ? ErrorCode::Locked : ErrorCode::InUse, kSystFileError);
+      if (why.error().code == ErrorCode::InUse) store::LOGERRS(env, kSystFileError);
+      result = why;
     } else {
       Status s = db.put_l("SYSTAUTO", v.autoin);
       if (s) s = db.put_l("SYSTHOME", v.home);

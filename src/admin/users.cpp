@@ -103,10 +103,12 @@ Status UserAdmin::USER_EDIT(bool add) {
   for (bool again = true; again;) {
     again = false;
     const std::optional<UserValues> got = ports_.user_edit(v, add);
-    if (!got || util::trim(got->name).empty()) break;
+    // Control characters are cleaned out of the name and the code (a name of
+    // nothing else is a blank name).
+    const std::string name = got ? store::person_key(got->name) : std::string();
+    if (!got || util::trim(name).empty()) break;
     result = {};
-    const std::string name = store::person_key(got->name);
-    const std::string code = util::upper(util::trim(got->code));
+    const std::string code = util::upper(util::trim(util::clean_text(got->code)));
     if (add) {
       Status failure;
       switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF, &failure)) {
@@ -213,14 +215,11 @@ void UserAdmin::USER_PRIN() {
 void UserAdmin::USER_HELP() { ports_.help("User Log"); }
 
 Status caller_may_administer(Env& env, const std::string& caller) {
-  store::Session& db = env.db;
-  if (Status s = store::open_people(env); !s) return s;
-  bool anyone = false;
-  for (db.go_top(); !db.eof() && !anyone; db.skip(1))
-    if (!util::trim(db.get_c("USERNAME")).empty()) anyone = true;
-  const bool admin = anyone && db.seek(store::person_key(caller)) && db.get_l("USERADMN");
-  db.close();
-  if (!anyone || admin) return {};
+  // Read from the table itself: a damaged or emptied index never opens the
+  // board to anyone.
+  auto found = store::look_up_person(env, store::person_key(caller));
+  if (!found) return found.error();
+  if (!found->anyone || (found->found && found->admin)) return {};
   return make_error(ErrorCode::Denied, util::trim(caller) + " has no administrator rights on this board");
 }
 

@@ -97,7 +97,8 @@ class UserAdmin {
 
 // Whether `caller` may run the administration commands from a script: yes
 // when the person's record has administrator rights, and on a board with no
-// person at all. Opens and closes USER.DB in the current work area.
+// person at all (no live record in the table). Reads USER.DB itself, not its
+// indexes (store::look_up_person), in the current work area, and closes it.
 Status caller_may_administer(Env& env, const std::string& caller);
 
 }  // namespace tavlex::admin

@@ -100,7 +100,8 @@ std::string ProfileFile::get(const std::string& section, const std::string& key)
   const Found f = find(section, key);
   std::string k, v;
   if (f.key < 0 || !key_line(lines_[static_cast<std::size_t>(f.key)], k, v)) return {};
-  return v;
+  // A NUL ends the value, as it would for the Windows profile functions.
+  return strip(v.substr(0, v.find('\0')));
 }
 
 bool ProfileFile::set(const std::string& section, const std::string& key, const std::string& value) {

@@ -23,7 +23,8 @@ public:
   // The same, but a missing file reads as an empty one, made by save().
   static Result<ProfileFile> load_or_empty(const std::string& path);
 
-  // The value of `key` in `section`; empty when either is missing.
+  // The value of `key` in `section`, up to a NUL if it holds one; empty when
+  // either is missing.
   std::string get(const std::string& section, const std::string& key) const;
   // Sets `key` in `section`, adding the key or the section when missing.
   // Returns whether the text changed.

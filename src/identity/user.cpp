@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "identity/profile.h"
 #include "netware/names.h"
@@ -25,6 +26,10 @@ constexpr const char* kDatabase = "Database Error!";
 // How often making a new person is tried again after losing a race to
 // another workstation before giving up.
 constexpr int kMakeAttempts = 8;
+
+// The access error of USER.DB, then what failed: the file and the cause, or
+// the index that is damaged and what repairs it.
+std::string user_access(const Status& failed) { return std::string(kUserAccess) + "\n\n" + failed.error().message; }
 
 bool usable(const std::string& slot) { return !slot.empty() && slot.find("????") == std::string::npos; }
 
@@ -57,49 +62,23 @@ void set_new_person(ProgramState& st, Env& env, const std::string& name) {
   st.MUSERCOL6 = 170;
 }
 
-// Writes the fields of a new person into the current (locked) record. The
-// absence fields are left as the record holds them.
+// Writes the fields of a new person into the current (locked) record: the
+// values every new person gets (store::write_user_defaults), then the name,
+// the rights and the sign-on date and time.
 Status write_new_person(Session& db, const ProgramState& st) {
-  Status s;
+  Status s = store::write_user_defaults(db);
   auto c = [&](const char* f, const std::string& v) {
     if (s) s = db.put_c(f, v);
-  };
-  auto n = [&](const char* f, double v) {
-    if (s) s = db.put_n(f, v);
   };
   auto l = [&](const char* f, bool v) {
     if (s) s = db.put_l(f, v);
   };
   c("USERNAME", st.MUSERNAME);
   l("USERADMN", st.MUSERADMN);
-  n("USERSORT", st.MUSERSORT);
-  n("USERWALL", st.MUSERWALL);
-  c("USERFONT", st.MUSERFONT);
-  n("USERSIZE", st.MUSERSIZE);
-  c("USERFACE", st.MUSERFACE);
-  n("USERFORE", st.MUSERFORE);
-  n("USERBACK", st.MUSERBACK);
   l("USERALTA", st.MUSERALTA);
   c("USERCODE", st.MUSERCODE);
   if (s) s = db.put_d("USERDATE", st.MUSERDATE);
   c("USERTIME", st.MUSERTIME);
-  n("USERLOGS", st.MUSERLOGS);
-  n("USERCOL1", st.MUSERCOL1);
-  n("USERCOL2", st.MUSERCOL2);
-  n("USERCOL3", st.MUSERCOL3);
-  n("USERCOL4", st.MUSERCOL4);
-  n("USERCOL5", st.MUSERCOL5);
-  n("USERCOL6", st.MUSERCOL6);
-  c("USERHOTK", "Q");
-  l("USERHOTE", true);
-  l("USERHOTX", true);
-  c("USERHOTP", "C:\\TEMP");
-  l("USERCOLS", true);
-  l("USERTONE", true);
-  l("USERZOOM", true);
-  c("USERCOMM", "Default Comment");
-  c("USERCONT", "Default Contact");
-  c("USERSTAT", "I");
   return s;
 }
 
@@ -113,10 +92,27 @@ enum class Made { Yes, Lost, Failed };
 //  - another workstation has made the same person meanwhile. The name is
 //    written to disk before the check, so of two workstations racing at least
 //    the later one sees the other's record, and it gives its own record up.
+// The first person of a board gets administrator and alter rights; everyone
+// else the installation's (MSYSTADMN, MSYSTALTA).
 Made make_person(Env& env, const std::string& key) {
   Session& db = env.db;
   ProgramState& st = env.st;
+  // The first person on a board with no person (no live record in the table
+  // itself, whatever the indexes say) becomes its administrator, with the
+  // right to change anyone's status. The lock is held until the record is on
+  // disk, so that of two workstations signing on to a new board at once the
+  // later one finds the first person.
+  std::optional<store::FirstPersonLock> first_lock;
+  bool first = false;
+  if (auto before = store::look_up_in_table(db); before && !before->anyone) {
+    first_lock.emplace(env);
+    if (first_lock->held()) {
+      auto now = store::look_up_in_table(db);
+      first = now && !now->anyone;
+    }
+  }
   set_new_person(st, env, key);
+  if (first) st.MUSERADMN = st.MUSERALTA = true;
 
   switch (store::take_freed_record(env)) {
     case store::Freed::Taken:
@@ -142,10 +138,10 @@ Made make_person(Env& env, const std::string& key) {
 bool NWARE_USER(const ProgramState& st, netware::Shell& shell, std::string& slot) {
   slot = std::string(48, ' ');
   if (st.MSYSTFULL) {
-    slot = util::trim(util::upper(netware::N_FULLNAME(shell)));
-    if (!usable(slot)) slot = util::trim(util::upper(netware::N_WHOAMI(shell)));
+    slot = util::trim(util::upper(util::clean_text(netware::N_FULLNAME(shell))));
+    if (!usable(slot)) slot = util::trim(util::upper(util::clean_text(netware::N_WHOAMI(shell))));
   } else {
-    slot = util::trim(util::upper(netware::N_WHOAMI(shell)));
+    slot = util::trim(util::upper(util::clean_text(netware::N_WHOAMI(shell))));
   }
   return usable(slot);
 }
@@ -168,8 +164,10 @@ bool INIFI_USER(ProgramState& st, const std::string& ini_path, std::string& slot
     if (a || b) (void)file->save();  // a file that cannot be written back is still read
   }
   if (!util::trim(data_path).empty()) st.MDATAPATH = util::trim(data_path);
-  if (util::trim(user_name).empty()) return false;
-  slot = util::trim(user_name);
+  // The name as it is stored: without control characters.
+  const std::string name = util::trim(util::clean_text(user_name));
+  if (name.empty()) return false;
+  slot = name;
   return true;
 }
 
@@ -177,7 +175,7 @@ bool LOGON_USER(LogonPort& logon, std::string& slot) {
   slot = std::string(kNameWidth, ' ');
   auto typed = logon.ask_user_name(slot);
   if (!typed) return false;
-  slot = util::padr(util::upper(*typed), kNameWidth);
+  slot = util::padr(util::upper(util::clean_text(*typed)), kNameWidth);
   return !util::trim(slot).empty();
 }
 
@@ -236,7 +234,8 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   // Find the record, or make it.
   const Status opened = store::open_people(env);
   store::tell_repairs(st, boxes);
-  if (!opened) return stop(boxes, ErrorCode::Io, kUserAccess);
+  if (!opened) return stop(boxes, opened.error().code, user_access(opened));
+  st.read_only = db.read_only();
   db.go_top();
   const std::string key = store::person_key(st.MUSERNAME);
   st.MUSERNAME = key;
@@ -245,6 +244,14 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
     if (!st.MSYSTOPEN) {
       db.close_all();
       return stop(boxes, ErrorCode::Denied, kClosed);
+    }
+    if (st.read_only) {
+      // No record can be made here: the person looks on with a new person's
+      // values and no rights.
+      set_new_person(st, env, key);
+      st.MUSERADMN = st.MUSERALTA = false;
+      db.close_all();
+      return std::string("OK");
     }
     const Made made = make_person(env, key);
     if (made == Made::Yes) break;
@@ -291,7 +298,7 @@ Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
   Session& db = env.db;
   const Status opened = store::open_people(env);
   store::tell_repairs(st, boxes);
-  if (!opened) return stop(boxes, ErrorCode::Io, kUserAccess);
+  if (!opened) return stop(boxes, opened.error().code, user_access(opened));
   st.MUSERNAME = store::person_key(st.MUSERNAME);
   if (db.seek(st.MUSERNAME) && store::REC_LOCK(env)) {
     (void)db.put_n("USERSORT", st.MUSERSORT);

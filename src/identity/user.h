@@ -36,7 +36,9 @@ bool INIFI_USER(ProgramState& st, const std::string& ini_path, std::string& slot
 bool LOGON_USER(LogonPort& logon, std::string& slot);
 
 // Finds the person, makes sure the person has a record, loads the person's
-// variables and records the sign-on. Returns "OK"; on any failure it has shown
+// variables and records the sign-on. Where USER.DB can only be read
+// (st.read_only is set), a person without a record signs on without one,
+// with no rights, and nothing is recorded. Returns "OK"; on any failure it has shown
 // its stop box and returns the error, and the program ends. USER.DB is opened
 // in the current work area and all tables are closed on return.
 Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& boxes);

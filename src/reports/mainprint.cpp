@@ -100,11 +100,10 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   bool opened() const { return f_ != nullptr; }
-  void line(const std::string& text) {
-    if (!f_ || err_) return;
-    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs(kEol, f_) == EOF)
-      err_ = errno ? errno : EIO;
-  }
+  // A line of the report: a control character from a table shows as "?".
+  void line(const std::string& raw) { put(util::printable(raw)); }
+  // The line that ends a page.
+  void form_feed() { put("\f"); }
   // Closes the file; false when anything failed on the way.
   bool close() {
     if (f_ && std::fclose(f_) != 0 && !err_) err_ = errno ? errno : EIO;
@@ -114,6 +113,12 @@ class TextFile {
   int error() const { return err_; }
 
  private:
+  void put(const std::string& text) {
+    if (!f_ || err_) return;
+    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs(kEol, f_) == EOF)
+      err_ = errno ? errno : EIO;
+  }
+
   std::FILE* f_;
   int err_ = 0;
 };
@@ -282,7 +287,7 @@ Status MAINPRINTF(ReportEnv& env, const Report& report) {
       ++lines;
       env.rows.next();
       if (opt.page_breaks && lines > kLinesPerPage && !env.rows.at_end()) {
-        out.line("\f");
+        out.form_feed();
         lines = 0;
         ++page;
         new_page = true;

@@ -46,13 +46,15 @@ const std::array<KindDef, 4>& kinds() {
 
 // "09:00 AM  06/05 Mon": the slot text, two blanks, the first five characters
 // of the date text, one blank, the first three letters of the weekday. A slot
-// outside the table shows as blanks, as does the weekday of an empty date.
+// outside the table shows as blanks; an empty date shows as blanks for the
+// date and the weekday, as the listing shows it.
 std::string when_text(const RecordFields& rec, std::string_view slot_field, std::string_view date_field,
                       const ProgramState& st) {
   const double slot = rec.n(slot_field);
   std::string slot_text = util::NUMBTOCHAR(static_cast<int>(slot), st.MSHOW);
   if (slot_text.empty()) slot_text = std::string(8, ' ');
   const util::Date date = rec.d(date_field);
+  if (date.empty()) return slot_text + std::string(11, ' ');
   const std::string date_text = util::date_to_text(date, st.date_format).substr(0, 5);
   const std::string day = util::padr(weekday_name(date).substr(0, 3), 3);
   return slot_text + "  " + date_text + " " + day;

@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "shell/about.h"
+#include "util/text.h"
 
 namespace tavlex::shell {
 
@@ -29,6 +30,12 @@ const std::vector<Command>& command_table() {
        "Exit the Tavlex In-Out Tracking System", false},
   };
   return table;
+}
+
+std::string resting_message(const ProgramState& st) {
+  const std::string name = util::rtrim(st.MSYSTNAME);
+  if (!st.read_only) return name;
+  return name + " - read only: this workstation cannot change the board";
 }
 
 const Command* find_command(int item) {

@@ -37,6 +37,10 @@ struct Command {
 };
 
 const std::vector<Command>& command_table();
+
+// What the message bar shows while nothing is pointed at: the installation's
+// name, and when the board can only be read here (st.read_only), that too.
+std::string resting_message(const ProgramState& st);
 const Command* find_command(int item);
 
 // The bar, left to right; `gap_before` starts a new group.

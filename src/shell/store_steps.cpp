@@ -6,7 +6,7 @@ namespace tavlex::shell {
 
 Status StoreSteps::DBF_CHEK() {
   if (auto s = store::recover_left_save(env_, boxes_); !s) return s;
-  return store::DBF_CHEK(env_, check_dialog_);
+  return store::DBF_CHEK(env_, check_dialog_, boxes_);
 }
 
 Status StoreSteps::NTX_CHEK() {

@@ -5,6 +5,8 @@
 #include "shell/listing_logic.h"
 #include "shell/listing_rows.h"
 #include "store/logs.h"
+#include "store/people.h"
+#include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
 
@@ -63,9 +65,9 @@ void ListingLogic::USER_DISP() {
     if (chosen->style == "Bold") st.MUSERFACE = "B";
     if (chosen->style == "Italic") st.MUSERFACE = "I";
     st.MUSERSIZE = std::atoi(chosen->size.c_str());
-    st.MUSERCOMM = chosen->comment;
-    st.MUSERCONT = chosen->contact;
-    st.MUSERCODE = util::upper(chosen->code);
+    st.MUSERCOMM = util::clean_text(chosen->comment);
+    st.MUSERCONT = util::clean_text(chosen->contact);
+    st.MUSERCODE = util::upper(util::clean_text(chosen->code));
     if (auto f = font_for(st.MUSERFONT, st.MUSERFACE, st.MUSERSIZE)) font_ = f;
 
     write_preferences();
@@ -82,6 +84,11 @@ void ListingLogic::write_preferences() {
   store::Session& db = env_.db;
   ProgramState& st = env_.st;
   db.select(kListingArea);
+  if (Status w = store::writable(db, store::kUserFile); !w) {
+    // Kept for this session only.
+    screen_.tell(w.error().message);
+    return;
+  }
   const std::uint32_t here = db.recno();
   st.MUSERNAME = util::upper(util::padr(util::trim(st.MUSERNAME), 64));
   const int order = db.index_ord();
@@ -104,6 +111,10 @@ void ListingLogic::write_preferences() {
     } else {
       store::LOGERRS(env_, "Record Access Error: USER.DB");
     }
+  } else {
+    // Deleted on another workstation since the sign-on: the preferences last
+    // until the program ends, and the person is told why they are not kept.
+    screen_.tell(store::person_gone_text(st.MUSERNAME));
   }
   db.go_to(here);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "store/logs.h"
+#include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
 
@@ -123,6 +124,7 @@ Status finish_write(Env& env, Status s) {
 Status write_check_in(Env& env) {
   store::Session& db = env.db;
   const std::string name = util::trim(db.get_c("USERNAME"));
+  if (Status w = store::writable(db, store::kUserFile); !w) return w;
   if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
   Status s = db.put_d("DATELEFT", util::Date{});
   if (s) s = db.put_d("DATEBACK", util::Date{});
@@ -140,17 +142,20 @@ Status write_check_in(Env& env) {
 Status write_check_out(Env& env, const std::string& status, const Absence& absence) {
   store::Session& db = env.db;
   const std::string name = util::trim(db.get_c("USERNAME"));
+  if (Status w = store::writable(db, store::kUserFile); !w) return w;
   if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
   Status s = db.put_d("DATELEFT", absence.date_left);
   if (s) s = db.put_n("TIMELEFT", util::slot_of_text(absence.time_left, env.st.MSHOW));
   if (s) s = db.put_d("DATEBACK", absence.date_back);
   if (s) s = db.put_n("TIMEBACK", util::slot_of_text(absence.time_back, env.st.MSHOW));
-  if (s) s = db.put_c("COMMENTS", absence.comment);
-  if (s) s = db.put_c("CONTACTS", absence.contact);
+  // Whatever the dialog or the command line gave, no control character is stored.
+  const std::string comment = util::clean_text(absence.comment);
+  if (s) s = db.put_c("COMMENTS", comment);
+  if (s) s = db.put_c("CONTACTS", util::clean_text(absence.contact));
   if (s) s = db.put_c("USERSTAT", status);
   s = finish_write(env, s);
   if (!s) return s;
-  store::LOGACTY(env, "Checked Out " + name, util::trim(absence.comment));
+  store::LOGACTY(env, "Checked Out " + name, util::trim(comment));
   return {};
 }
 

@@ -73,7 +73,8 @@ bool code_matches(const std::string& typed, const std::string& stored);
 // The record changes on the current record of the current work area. Each
 // locks with REC_LOCK; when the lock fails nothing is written or logged and
 // the result is Locked with the text "Record Access Error: USER.DB" (the
-// caller decides about the error log). When the record or its index entries
+// caller decides about the error log). When USER.DB can only be read here,
+// the result is Denied, saying so, without a wait. When the record or its index entries
 // cannot be written (a full disk, a failing server), the record stays as it
 // was, nothing is logged and the result is that error, naming the file.
 //
@@ -81,7 +82,7 @@ bool code_matches(const std::string& typed, const std::string& stored);
 Status write_check_in(Env& env);
 // Check-out or unavailable (`status` "O" or "U"): the six values (times by
 // lookup in MSHOW, 0 when none), USERSTAT; "Checked Out " + name with the
-// comment.
+// comment. Comment and contact are stored cleaned of control characters.
 Status write_check_out(Env& env, const std::string& status, const Absence& absence);
 
 }  // namespace tavlex::status

@@ -41,7 +41,13 @@ bool CheckInOut::begin() {
   env_.st.shell.CSEEK.clear();
   listing_.redraw_seek();
   env_.db.select(shell::kListingArea);
-  return env_.db.used();
+  if (!env_.db.used()) return false;
+  // Refused before any dialog when no change can be made here.
+  if (Status w = store::writable(env_.db, store::kUserFile); !w) {
+    boxes_.stop(w.error().message);
+    return false;
+  }
+  return true;
 }
 
 void CheckInOut::end() {
@@ -65,6 +71,11 @@ void CheckInOut::own_icon(const std::string& name) {
 
 void CheckInOut::failed(const Status& s, bool log_locked) {
   if (s) return;
+  if (s.error().code == ErrorCode::Denied) {
+    // A board that can only be read here: nothing to log, and nowhere to log it.
+    boxes_.stop(s.error().message);
+    return;
+  }
   const bool locked = s.error().code == ErrorCode::Locked;
   if (locked && !log_locked) return;
   store::LOGERRS(env_, kRecordError);
@@ -154,7 +165,9 @@ void CheckInOut::INOUTQIK(const std::string& name) {
   const bool found = db.seek(store::person_key(name), true);
   db.set_order(order);
   if (!found) {
+    // Deleted on another workstation since the sign-on: said, not ignored.
     db.go_to(recno);
+    boxes_.stop(store::person_gone_text(name));
   } else {
     const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
     if (stat == kOut) {

@@ -86,7 +86,8 @@ class CheckInOut {
   void INOUTQIK(const std::string& name);
 
  private:
-  // Stop the timer, empty the search text. False when DUSER is not open.
+  // Stop the timer, empty the search text. False when DUSER is not open, and
+  // when it can only be read here (the person is told).
   bool begin();
   // Pending messages, re-synchronise the listing, focus, timer on.
   void end();

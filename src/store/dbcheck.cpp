@@ -1,5 +1,7 @@
 #include "store/dbcheck.h"
 
+#include <filesystem>
+
 #include "store/file.h"
 #include "store/repair.h"
 #include "store/tables.h"
@@ -59,11 +61,28 @@ Status create_missing_tables(Env& env) {
   return result;
 }
 
-Status DBF_CHEK(Env& env, DatabaseCheckDialog& dialog) {
+Status DBF_CHEK(Env& env, DatabaseCheckDialog& dialog, util::MessageBoxes& boxes) {
   const std::vector<std::string> lines = missing_table_lines(env.st);
   if (lines.empty()) return {};
   if (!dialog.ask_create(lines)) return make_error(ErrorCode::Cancelled, "database check: quit");
-  return create_missing_tables(env);
+  const std::string dir = env.st.MDATAPATH.empty() ? std::string(".") : env.st.MDATAPATH;
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) {
+    // Nowhere to create them: the person is told where, and may have the
+    // directory made.
+    if (!boxes.yes_no("The data directory " + dir + " does not exist, so the tables cannot be created there. " +
+                          "Make the directory and create the tables in it?",
+                      kCheckTitle))
+      return make_error(ErrorCode::Cancelled, "database check: the data directory " + dir + " does not exist");
+    if (!std::filesystem::create_directories(dir, ec) && ec) {
+      const std::string text = "The data directory " + dir + " could not be made: " + ec.message() + ".";
+      boxes.stop(text, kCheckTitle);
+      return make_error(ErrorCode::Io, text);
+    }
+  }
+  Status s = create_missing_tables(env);
+  if (!s) boxes.stop("The tables could not be created in " + dir + ": " + s.error().message + ".", kCheckTitle);
+  return s;
 }
 
 bool NTX_VALID(const std::string& path) {

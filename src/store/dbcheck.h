@@ -7,6 +7,7 @@
 
 #include "store/env.h"
 #include "store/tables.h"
+#include "util/ports.h"
 
 namespace tavlex::store {
 
@@ -23,9 +24,15 @@ class DatabaseCheckDialog {
 // four exist.
 std::vector<std::string> missing_table_lines(const ProgramState& st);
 
+// The title of the check's boxes.
+inline constexpr const char* kCheckTitle = "Tavlex Database Check";
+
 // Makes sure the four tables exist. Returns Cancelled when the person chose to
-// quit: the caller ends the program.
-Status DBF_CHEK(Env& env, DatabaseCheckDialog& dialog);
+// quit: the caller ends the program. When the data directory itself does not
+// exist, "&Create" asks whether to make it; a directory or a table that cannot
+// be made is said in a stop box naming the directory and the cause, and ends
+// the program (an error).
+Status DBF_CHEK(Env& env, DatabaseCheckDialog& dialog, util::MessageBoxes& boxes);
 
 // Creates every table that does not exist, with its index files and, for
 // SYST.DB, the system record's creation values. Tables that exist are left alone.

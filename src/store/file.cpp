@@ -27,35 +27,51 @@ IoStats g_stats;
 
 struct FaultState {
   bool loaded = false;
-  std::optional<FaultPlan> plan;
-  std::uint64_t count = 0;
+  std::vector<FaultPlan> plans;
+  std::vector<std::uint64_t> counts;
 };
 FaultState g_fault;
 
 FaultState& faults() {
   if (!g_fault.loaded) {
     g_fault.loaded = true;
-    if (const char* env = std::getenv("TAVLEX_FAULT"); env && *env) g_fault.plan = parse_fault(env);
+    if (const char* env = std::getenv("TAVLEX_FAULT"); env && *env) {
+      std::string text = env;
+      for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        if (auto p = parse_fault(text.substr(start, comma - start))) g_fault.plans.push_back(*p);
+        start = comma + 1;
+      }
+      g_fault.counts.assign(g_fault.plans.size(), 0);
+    }
   }
   return g_fault;
 }
 
 bool counts(FaultOp planned, FaultOp call) {
   if (planned == call) return true;
+  if (call == FaultOp::Link) return planned == FaultOp::Rename || planned == FaultOp::Mutation;
   return planned == FaultOp::Mutation && (call == FaultOp::Write || call == FaultOp::Rename);
 }
 
 // Called before every call of a kind a plan may count: true when this call
 // must fail (errno set), after killing the process when the plan says so.
+// Every plan counts the calls of its kind; the first one due decides.
 bool inject(FaultOp call) {
   FaultState& f = faults();
-  if (!f.plan || !counts(f.plan->op, call)) return false;
-  if (++f.count != f.plan->at) return false;
-  if (f.plan->error == 0) {
+  const FaultPlan* due = nullptr;
+  for (std::size_t i = 0; i < f.plans.size(); ++i) {
+    const FaultPlan& p = f.plans[i];
+    if (!counts(p.op, call)) continue;
+    ++f.counts[i];
+    if (!due && (p.every || f.counts[i] == p.at)) due = &p;
+  }
+  if (!due) return false;
+  if (due->error == 0) {
     ::kill(::getpid(), SIGKILL);
     ::pause();
   }
-  errno = f.plan->error;
+  errno = due->error;
   return true;
 }
 
@@ -95,11 +111,15 @@ IoStats io_stats() { return g_stats; }
 
 void set_fault(const std::optional<FaultPlan>& plan) {
   FaultState& f = faults();
-  f.plan = plan;
-  f.count = 0;
+  f.plans.clear();
+  if (plan) f.plans.push_back(*plan);
+  f.counts.assign(f.plans.size(), 0);
 }
 
-std::uint64_t fault_count() { return faults().count; }
+std::uint64_t fault_count() {
+  const FaultState& f = faults();
+  return f.counts.empty() ? 0 : f.counts.front();
+}
 
 std::optional<FaultPlan> parse_fault(const std::string& text) {
   auto parts = [&] {
@@ -129,11 +149,17 @@ std::optional<FaultPlan> parse_fault(const std::string& text) {
     p.op = FaultOp::Lock;
   else if (op == "mutation")
     p.op = FaultOp::Mutation;
+  else if (op == "link")
+    p.op = FaultOp::Link;
   else
     return std::nullopt;
-  char* end = nullptr;
-  p.at = std::strtoull(parts[2].c_str(), &end, 10);
-  if (!end || *end || p.at == 0) return std::nullopt;
+  if (parts[2] == "*") {
+    p.every = true;
+  } else {
+    char* end = nullptr;
+    p.at = std::strtoull(parts[2].c_str(), &end, 10);
+    if (!end || *end || p.at == 0) return std::nullopt;
+  }
   if (parts[0] == "kill" && parts.size() == 3) {
     p.error = 0;
     return p;
@@ -146,6 +172,10 @@ std::optional<FaultPlan> parse_fault(const std::string& text) {
     p.error = EIO;
   else if (e == "ENOLCK")
     p.error = ENOLCK;
+  else if (e == "EPERM")
+    p.error = EPERM;
+  else if (e == "EXDEV")
+    p.error = EXDEV;
   else
     p.error = std::atoi(e.c_str());
   if (p.error <= 0) return std::nullopt;
@@ -437,10 +467,15 @@ Status erase_file(const std::string& path) {
 }
 
 Status link_file(const std::string& from, const std::string& to) {
-  if (inject(FaultOp::Rename)) return os_error("cannot link " + from + " to", to);
-  ++g_stats.names;
-  if (::link(from.c_str(), to.c_str()) != 0) return os_error("cannot link " + from + " to", to);
-  return {};
+  const bool failed = inject(FaultOp::Link) || (++g_stats.names, ::link(from.c_str(), to.c_str()) != 0);
+  if (!failed) return {};
+  const int e = errno;
+  Error error = os_error("cannot link " + from + " to", to);
+  // A file system that keeps no hard links (an SMB share, a FAT disk): the
+  // caller may do without.
+  if (e == EPERM || e == EOPNOTSUPP || e == ENOTSUP || e == ENOSYS || e == EXDEV || e == EMLINK)
+    error.code = ErrorCode::Unsupported;
+  return error;
 }
 
 Status sync_directory(const std::string& dir) {

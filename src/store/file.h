@@ -48,23 +48,28 @@ enum class FaultOp {
   Rename,    // rename, link
   Lock,      // taking a lock (not unlocking, not testing)
   Mutation,  // anything that changes a file or a name: pwrite, ftruncate, create, rename, link, unlink
+  Link,      // link only (a file server that keeps no hard links)
 };
 
 // Makes call number `at` (counted from 1 from the moment the plan is set) of
 // kind `op` fail with `error` (an errno value such as ENOSPC or EIO) without
-// doing it; with `error` 0 the process kills itself (SIGKILL) instead, just
-// before the call.
+// doing it, or every such call with `every`; with `error` 0 the process kills
+// itself (SIGKILL) instead, just before the call.
 struct FaultPlan {
   FaultOp op = FaultOp::Mutation;
   std::uint64_t at = 0;
   int error = 0;
+  bool every = false;
 };
 void set_fault(const std::optional<FaultPlan>& plan);
 // Parses "kill:OP:N" or "fail:OP:N:ERRNO" (OP one of write, sync, rename, lock,
-// mutation; ERRNO ENOSPC, EIO, ENOLCK or a number). Read once from TAVLEX_FAULT
-// when the first file call is made.
+// mutation, link; N a number, or "*" for every call; ERRNO ENOSPC, EIO, ENOLCK,
+// EPERM, EXDEV or a number). TAVLEX_FAULT, read once when the first file call
+// is made, may hold several plans separated by commas
+// ("fail:link:*:EPERM,kill:mutation:7"): each counts its calls, and the first
+// plan that a call meets decides.
 std::optional<FaultPlan> parse_fault(const std::string& text);
-// How many calls the current plan has counted so far.
+// How many calls the current (first) plan has counted so far.
 std::uint64_t fault_count();
 
 // How long a lock that another workstation holds is waited for before the
@@ -163,7 +168,8 @@ Result<std::uint64_t> file_size(const std::string& path);
 Status rename_file(const std::string& from, const std::string& to);  // atomic replace
 Status erase_file(const std::string& path);
 // Gives an existing file a second name; fails (Io) when `to` exists, so it
-// never replaces anything.
+// never replaces anything. Unsupported when the file system keeps no hard
+// links (many SMB mounts: EPERM, EOPNOTSUPP, ENOSYS, EXDEV, EMLINK).
 Status link_file(const std::string& from, const std::string& to);
 // Flushes a directory's entries (renames, links, erasures) to the disk.
 Status sync_directory(const std::string& dir);

@@ -69,11 +69,23 @@ void append_entry(Env& env, const LogTable& log, const std::string& text, const 
 
 bool REC_LOCK(Env& env) {
   if (env.db.rlock()) return true;
+  if (env.db.read_only()) return false;  // no lock is ever given: nothing to wait for
   for (int i = 0; i < kRetries; ++i) {
     if (env.db.rlock()) return true;
     wait_processing_events(env, kRetryWaitMs);
   }
   return false;
+}
+
+std::string read_only_text(const std::string& file) {
+  return file +
+         " can only be read from this workstation (a read-only share, or no permission to write): "
+         "changes cannot be made here.";
+}
+
+Status writable(const Session& db, const std::string& file) {
+  if (!db.read_only()) return {};
+  return make_error(ErrorCode::Denied, read_only_text(file));
 }
 
 void LOGACTY(Env& env, const std::string& event, const std::optional<std::string>& comment) {

@@ -10,8 +10,16 @@ namespace tavlex::store {
 
 // Locks the current record of the current work area: one try, then five more,
 // each after a one-second wait during which pending events are processed, and
-// a last one-second wait after the sixth failed try. True when locked.
+// a last one-second wait after the sixth failed try. True when locked. A
+// table that can only be read here is refused at once, without waiting.
 bool REC_LOCK(Env& env);
+
+// The refusal of a change to `file`, open in the current work area, when it
+// could only be opened for reading (a read-only share, or no write
+// permission); success otherwise.
+Status writable(const Session& db, const std::string& file);
+// Its text.
+std::string read_only_text(const std::string& file);
 
 // Appends an activity entry to ACTY.DB (work area 9) when MSYSTACTY is on;
 // the comment is written only when one is given. Work area 1 is current again

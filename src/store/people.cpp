@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "store/file.h"
 #include "store/logs.h"
 #include "store/repair.h"
 #include "store/tables.h"
@@ -11,14 +12,32 @@
 
 namespace tavlex::store {
 
-std::string person_key(std::string_view name) { return util::padr(util::upper(util::trim(name)), kNameWidth); }
+std::string person_key(std::string_view name) {
+  return util::padr(util::upper(util::trim(util::clean_text(name))), kNameWidth);
+}
+
+Status index_failure(const char* file, const Status& s) {
+  if (s) return s;
+  const Error& e = s.error();
+  switch (e.code) {
+    case ErrorCode::InUse:
+    case ErrorCode::Io:
+    case ErrorCode::Locked:
+    case ErrorCode::Denied:
+      return s;  // the message names the file and the cause
+    case ErrorCode::NotFound:
+      return make_error(e.code, std::string("index ") + file + " missing: run reindex");
+    default:
+      return make_error(ErrorCode::Damaged, std::string("index ") + file + " damaged: run reindex (" + e.message + ")");
+  }
+}
 
 Status open_people(Env& env) {
   Session& db = env.db;
   if (!db.use(env.st.data_file(kUserFile), kUserAlias, OpenMode::Shared)) return db.last_error();
   db.ord_list_clear();
-  Status s = db.ord_list_add(env.st.data_file(kUserN1File));
-  if (s) s = db.ord_list_add(env.st.data_file(kUserN2File));
+  Status s = index_failure(kUserN1File, db.ord_list_add(env.st.data_file(kUserN1File)));
+  if (s) s = index_failure(kUserN2File, db.ord_list_add(env.st.data_file(kUserN2File)));
   // What an interrupted change left behind is put right before anything is
   // looked up: a name without its entry would be added a second time.
   if (s) s = check_and_repair(db, CheckScope::Records, env.st.repairs);
@@ -64,6 +83,56 @@ Status give_back_record(Session& db, std::uint32_t mine) {
   if (s) s = db.commit();
   db.unlock();
   return s;
+}
+
+Result<TableLookup> look_up_in_table(Session& db, const std::string& key) {
+  const int order = db.index_ord();
+  const std::uint32_t here = db.recno();
+  db.set_order(0);
+  Session::OrderRows rows;
+  const Status read = db.read_order(rows);
+  db.set_order(order);
+  db.go_to(here);
+  if (!read) return read.error();
+  TableLookup found;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Session::RecordView r = db.view(rows.record(i));
+    if (r.deleted()) continue;
+    const std::string name = r.get_c("USERNAME");
+    if (util::trim(name).empty()) continue;  // a freed record
+    found.anyone = true;
+    if (!key.empty() && !found.found && person_key(name) == key) {
+      found.found = true;
+      found.name = name;
+      found.admin = r.get_l("USERADMN");
+      found.alta = r.get_l("USERALTA");
+    }
+  }
+  return found;
+}
+
+Result<TableLookup> look_up_person(Env& env, const std::string& key) {
+  Session& db = env.db;
+  if (!db.use(env.st.data_file(kUserFile), kUserAlias, OpenMode::Shared)) return db.last_error();
+  auto found = look_up_in_table(db, key);
+  db.close();
+  return found;
+}
+
+FirstPersonLock::FirstPersonLock(Env& env) {
+  syst_.set_clock(&env.clock);
+  if (!syst_.use(env.st.data_file(kSystFile), kSystAlias, OpenMode::Shared) || syst_.read_only()) return;
+  syst_.go_top();
+  if (syst_.eof()) return;
+  const LockWait wait{&env.clock, default_lock_wait().limit_ms};
+  std::int64_t waited = 0, step = 1;
+  while (!(held_ = syst_.rlock()))
+    if (!pause_for_lock(wait, waited, step)) return;
+}
+
+std::string person_gone_text(const std::string& name) {
+  return "Your record (" + util::trim(name) +
+         ") is no longer on the board: it was deleted on another workstation since you signed on.";
 }
 
 void back_off(Env& env, int base_ms, int spread_ms) {

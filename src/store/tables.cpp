@@ -85,8 +85,10 @@ Status write_syst_defaults(Session& db) {
   c("SYSTTIME", "12");
   l("SYSTBUFF", true);
   l("SYSTUMTR", true);
-  l("SYSTADMN", true);
-  l("SYSTALTA", true);
+  // New people get no rights unless the administrator gives them: the first
+  // person to sign on becomes the administrator (identity::GET_USER).
+  l("SYSTADMN", false);
+  l("SYSTALTA", false);
   n("SYSTDATA", 5);
   n("SYSTINCR", 2);
   l("SYSTAUTO", true);
@@ -95,7 +97,7 @@ Status write_syst_defaults(Session& db) {
   return s;
 }
 
-Status write_new_person_defaults(Session& db) {
+Status write_user_defaults(Session& db) {
   Status s;
   auto c = [&](const char* f, const char* v) { if (s) s = db.put_c(f, v); };
   auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
@@ -124,17 +126,13 @@ Status write_new_person_defaults(Session& db) {
   n("USERCOL4", 120);
   n("USERCOL5", 170);
   n("USERCOL6", 170);
-  return s;
-}
-
-Status write_user_defaults(Session& db) {
-  Status s = write_new_person_defaults(db);
+  // In, as a check-in leaves a person: no absence, and the time slots 0.
   if (s) s = db.put_d("DATELEFT", util::Date{});
-  if (s) s = db.put_n("TIMELEFT", 0);
+  n("TIMELEFT", 0);
   if (s) s = db.put_d("DATEBACK", util::Date{});
-  if (s) s = db.put_n("TIMEBACK", 0);
-  if (s) s = db.put_c("COMMENTS", "");
-  if (s) s = db.put_c("CONTACTS", "");
+  n("TIMEBACK", 0);
+  c("COMMENTS", "");
+  c("CONTACTS", "");
   return s;
 }
 

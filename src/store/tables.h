@@ -57,12 +57,11 @@ const std::vector<TableDef>& board_tables();
 Status write_syst_defaults(Session& db);
 
 // Writes the values of a new person record that do not depend on who makes it
-// (USERSORT 1, "Default Comment", status "I" ...) but leaves the absence fields
-// as the record holds them, as a reused freed record keeps them; the creator
-// sets the name, the rights, the code, the sign-on date and time.
-Status write_new_person_defaults(Session& db);
-
-// The same, with the absence fields blank as well: a whole new record.
+// (USERSORT 1, "Default Comment", status "I", no absence with both time slots
+// 0 as a check-in leaves them ...), whether the record is appended or a freed
+// one reused and whoever makes it (the sign-on, the user dialog, the import,
+// the tools); the creator then sets the name, the rights, the code and the
+// sign-on date and time.
 Status write_user_defaults(Session& db);
 
 // The key of USER.N1 / USER.N2 for a name and status, as the index stores it.

@@ -279,11 +279,14 @@ class Converter {
     return make_error(ErrorCode::InUse, file + " is in use on another workstation");
   }
 
-  // The table's name is missing while SAVE.DB holds its data: the name is
-  // given back, so that the table's name never goes missing from here on.
+  // The table's name is missing while SAVE.DB holds its data: where the file
+  // system keeps hard links the name is given back, so that it never goes
+  // missing from here on; where it keeps none, the table was moved aside by
+  // the rename and the copy puts the new table under its name.
   Status restore_name(const TableDef& t) {
     if (file_exists(path(t.file)) || !file_exists(path(kSaveFile))) return {};
-    if (auto s = link_file(path(kSaveFile), path(t.file)); !s) return s;
+    Status s = link_file(path(kSaveFile), path(t.file));
+    if (!s) return s.error().code == ErrorCode::Unsupported ? Status() : s;
     return sync_directory(env_.st.MDATAPATH);
   }
 
@@ -308,14 +311,20 @@ class Converter {
     const TableDef& t = tables()[i];
     const std::string table = path(t.file), saved = path(kSaveFile);
     if (auto s = restore_name(t); !s) return s;
-    if (!file_exists(table)) return make_error(ErrorCode::NotFound, std::string(t.file) + " is missing");
-    if (file_exists(saved)) {
+    if (!file_exists(table) && !file_exists(saved))
+      return make_error(ErrorCode::NotFound, std::string(t.file) + " is missing");
+    if (file_exists(table) && file_exists(saved)) {
       if (!same_file(table, saved))
         return make_error(ErrorCode::Invalid, std::string(kSaveFile) + " is not the previous " + t.file +
                                                   ": move it out of the data directory");
-    } else {
-      if (auto s = link_file(table, saved); !s) return s;
-      if (auto s = sync_directory(env_.st.MDATAPATH); !s) return s;
+    } else if (file_exists(table)) {
+      // A second name where the file system keeps hard links; where it keeps
+      // none (many SMB shares), the table is renamed to SAVE.DB and its name
+      // stays missing until the new table takes it.
+      Status s = link_file(table, saved);
+      if (!s && s.error().code == ErrorCode::Unsupported) s = rename_file(table, saved);
+      if (s) s = sync_directory(env_.st.MDATAPATH);
+      if (!s) return s;
     }
     if (auto s = write_journal(env_.st, {t.file, kStepCopy}); !s) return s;
     reached(t, "saved");
@@ -327,7 +336,7 @@ class Converter {
     const std::string table = path(t.file), saved = path(kSaveFile), fresh = path(kNewFile);
     if (!file_exists(saved)) return make_error(ErrorCode::NotFound, std::string(kSaveFile) + " is missing");
     if (auto s = restore_name(t); !s) return s;
-    if (!same_file(table, saved)) {
+    if (file_exists(table) && !same_file(table, saved)) {
       // The new table was renamed into place before the journal moved on.
       // Anything else under the table's name (changed by another program
       // meanwhile) is neither overwritten nor taken for converted.
@@ -541,11 +550,32 @@ Status recover_left_save(Env& env, util::MessageBoxes& boxes) {
     if (auto s = write_journal(st, {table, kStepSave}); !s) return stop(s.error().message);
   }
   if (file_exists(st.data_file(table))) return {};
-  if (auto s = link_file(saved, st.data_file(table)); !s) return stop(s.error().message);
-  if (auto s = sync_directory(st.MDATAPATH); !s) return stop(s.error().message);
-  boxes.info(table + " was missing after an interrupted data upgrade. It has been restored from " + kSaveFile +
-                 ", which held its previous data, and the upgrade resumes from it.",
-             kUpgradeTitle);
+  Status back = link_file(saved, st.data_file(table));
+  if (!back && back.error().code == ErrorCode::Unsupported) {
+    // No hard links here: the conversion had moved the table aside by
+    // renaming it. Unless a conversion is at work on it right now (it holds
+    // SAVE.DB open), SAVE.DB takes the table's name again and the conversion
+    // of this table starts again from its first step.
+    Session& db = env.db;
+    db.select(1);
+    const bool free = db.use(saved, kPrevAlias, OpenMode::Exclusive);
+    const bool busy = !free && db.neterr();
+    db.close_all();
+    if (busy)
+      return stop(std::string(kSaveFile) +
+                  " is in use: a data upgrade is running on another workstation. "
+                  "Start again when it has finished.");
+    back = write_journal(st, {table, kStepSave});
+    if (back) back = rename_file(saved, st.data_file(table));
+  }
+  if (back) back = sync_directory(st.MDATAPATH);
+  if (!back) return stop(back.error().message);
+  // With a journal the conversion's own resumption tells the person; without
+  // one the table had gone missing from an earlier program's conversion.
+  if (!*journal)
+    boxes.info(table + " was missing after an interrupted data upgrade. It has been restored from " + kSaveFile +
+                   ", which held its previous data, and the upgrade resumes from it.",
+               kUpgradeTitle);
   return {};
 }
 

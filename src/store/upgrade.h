@@ -11,6 +11,11 @@
 //      table to the end of the last.
 //   2. "save":  the table gets the second name "SAVE.DB" (a hard link). The
 //               table's own name keeps the old data; nothing is overwritten.
+//               Where the file system keeps no hard links (many SMB shares),
+//               the table is renamed to SAVE.DB instead, and its name stays
+//               missing until the copy renames the new table into place; a
+//               start that finds it missing gives SAVE.DB the name back and
+//               the conversion of that table starts again.
 //   3. "copy":  the new layout is written to "NEW.DB" from SAVE.DB, flushed,
 //               and renamed over the table's name, whose permissions and
 //               group it keeps. The old data lives on as SAVE.DB, so the
@@ -18,9 +23,10 @@
 //   4. "index": the index files are built on the new table and flushed; then
 //               SAVE.DB is erased and the journal moves on to the next table.
 //
-// The table's name always holds a whole table (old or new), SAVE.DB holds the
-// old data until the new table is on disk, and a step interrupted at any point
-// is repeated from the journal at the next start.
+// The table's name always holds a whole table (old or new) or, without hard
+// links, is missing while SAVE.DB holds the table; SAVE.DB holds the old data
+// until the new table is on disk, and a step interrupted at any point is
+// repeated from the journal at the next start.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +96,9 @@ Result<bool> upgrade_needed(Env& env);
 // Before the table check: a "SAVE.DB" with no journal is the previous
 // generation of a table from an interrupted conversion of an earlier program.
 // When that table's file is missing, SAVE.DB gets its name back and the
-// conversion is set to resume from it; the person is told. When the table's
+// conversion is set to resume from it; the person is told. With a journal, a
+// table moved aside by a conversion without hard links gets its name back the
+// same way (silently: the resumed conversion says what it did). When the table's
 // file exists too, or SAVE.DB cannot be matched to a table, nothing is touched:
 // a stop box says what to move away and the result is an error (the program
 // ends).

@@ -23,8 +23,8 @@ struct SystemVars {
   std::string MSYSTTIME = "12";  // text, 2: "12" or "24"
   bool MSYSTBUFF = true;
   bool MSYSTUMTR = true;
-  bool MSYSTADMN = true;
-  bool MSYSTALTA = true;
+  bool MSYSTADMN = false;  // new people get no rights unless given
+  bool MSYSTALTA = false;
   int MSYSTDATA = 5;       // minutes between automatic updates, 0 = none
   double MSYSTINCR = 2.0;  // default absence length in hours, 2 decimals
   bool MSYSTAUTO = true;
@@ -95,6 +95,10 @@ struct ProgramState : SystemVars, UserVars {
   // emptied (empty when all were). Logging never fails visibly, but a command
   // that reports what it did must not report success after an entry was lost.
   std::string log_failure;
+  // The person table can only be read from this workstation (a read-only
+  // share, or no write permission): set at sign-on. The board then shows the
+  // listing and says so, and refuses every change.
+  bool read_only = false;
 
   // MDATAPATH followed by the separator and `file` ("USER.DB" ...).
   std::string data_file(const std::string& file) const {

@@ -1,10 +1,13 @@
 #include "admin/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "store/people.h"
 #include "user_fakes.h"
 
 namespace tavlex::admin {
@@ -138,6 +141,48 @@ TEST_F(Import, UnicodeNamesAndTheLineCount) {
   EXPECT_EQ(c->added, 2u);
   EXPECT_EQ(c->lines, 3u);
   EXPECT_EQ(people(b), (std::vector<std::string>{"ANNA", "ZOË MÜLLER", "ØYSTEIN"}));
+}
+
+TEST_F(Import, NewPeopleAreDatedTheFirstOfJanuary1980WhateverTheYearAndTheDateFormat) {
+  const struct {
+    int year;
+    util::DateFormat format;
+    const char* name;
+  } cases[] = {
+      {2031, util::DateFormat::American, "A2031"},  // "01/01/80" read in 2031 would be 2080
+      {2031, util::DateFormat::Ansi, "B2031"},      // "01/01/80" is no ANSI date at all
+      {2079, util::DateFormat::German, "C2079"},
+      {2026, util::DateFormat::British, "D2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.clock.set(util::Date::from_ymd(c.year, 6, 1), 9, 0);
+    b.st.date_format = c.format;
+    ASSERT_TRUE(import(std::string(c.name) + "\n").ok());
+    b.open_users();
+    ASSERT_TRUE(b.db.seek(store::person_key(c.name)));
+    EXPECT_EQ(b.db.get_d("USERDATE"), util::Date::from_ymd(1980, 1, 1));
+    b.db.close_all();
+  }
+}
+
+TEST_F(Import, ADirectoryOrAPipeIsSaidAndNeverWaitedOn) {
+  std::filesystem::create_directory(b.dir.file("ADIR"));
+  ASSERT_EQ(::mkfifo(b.dir.file("PIPE").c_str(), 0600), 0);
+  for (const auto& [path, what] :
+       {std::pair{b.dir.file("ADIR"), "is a directory"}, std::pair{b.dir.file("PIPE"), "is not a regular file"}}) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(count_names(path).error().message.find(what), std::string::npos);
+    EXPECT_NE(import_names(b.env, path, false, false, 0).error().message.find(what), std::string::npos);
+    // The dialog's path: a stop box that says what the path is.
+    boxes.shown.clear();
+    ports.form = [&, p = path](const ImportForm&, UserImport&) { return ImportForm{p, false, false}; };
+    ASSERT_TRUE(imp.ADMN_UIMP().ok());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(what), std::string::npos) << boxes.shown[0].text;
+  }
+  EXPECT_EQ(ports.progress_shown, 0);
+  EXPECT_EQ(people(b), std::vector<std::string>{"ANNA"});
 }
 
 TEST_F(Import, FreedRecordsAreReused) {

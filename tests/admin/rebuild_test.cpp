@@ -61,6 +61,7 @@ TEST_F(Rebuild, PacksThePersonTableAndRebuildsEveryIndex) {
   EXPECT_TRUE(std::filesystem::file_size(b.path(store::kErrsNxFile)) >= 1024u);
   EXPECT_EQ(log_lines(b.dir.str(), store::kActyFile),
             (std::vector<std::string>{"TEST PERSON|Checked In ADAMS", "TEST PERSON|Reindexed Databases"}));
+  EXPECT_TRUE(log_lines(b.dir.str(), store::kErrsFile).empty()) << "nothing skipped";
   EXPECT_FALSE(b.db.used());
 
   // A person added next goes to the end of the packed table.
@@ -89,6 +90,25 @@ TEST_F(Rebuild, ATableHeldElsewhereIsSkippedAndTheRunIsStillLogged) {
   other.close();
   EXPECT_EQ(user_records(), 4u);  // the deleted person is still there
   EXPECT_EQ(log_lines(b.dir.str(), store::kActyFile).back(), "TEST PERSON|Reindexed Databases");
+  // The error log tells this run from a whole one.
+  EXPECT_EQ(r.skipped, (std::vector<std::string>{"USER.N1", "USER.N2"}));
+  EXPECT_EQ(log_lines(b.dir.str(), store::kErrsFile),
+            std::vector<std::string>{"TEST PERSON|Reindex Skipped: USER.N1 USER.N2"});
+  EXPECT_LE(skipped_entry({"USER.N1", "USER.N2", "ACTY.NX", "ERRS.NX"}).size(), 50u);
+}
+
+TEST_F(Rebuild, ATableThatCannotBeOpenedIsAFailureNotATableInUse) {
+  {
+    std::fstream f(b.path(store::kErrsFile), std::ios::binary | std::ios::in | std::ios::out);
+    f.write(std::string(32, '\xFF').data(), 32);  // the header destroyed
+  }
+  const RebuildResult r = ADMN_INDX2(b.env, screen);
+  ASSERT_FALSE(r.errs_nx);
+  EXPECT_NE(r.why[3].error().code, ErrorCode::InUse);
+  EXPECT_NE(r.why[3].error().message.find("ERRS.DB"), std::string::npos) << r.why[3].error().message;
+  EXPECT_EQ(r.why[3].error().message.find("in use"), std::string::npos) << r.why[3].error().message;
+  EXPECT_TRUE(r.skipped.empty());
+  EXPECT_EQ(log_lines(b.dir.str(), store::kActyFile).back(), "TEST PERSON|Checked In ADAMS") << "not logged as done";
 }
 
 TEST_F(Rebuild, ThePackKeepsTheStatusOrderInStepWithTheNewRecordNumbers) {

@@ -7,6 +7,7 @@
 #include "admin/people.h"
 #include "store/file.h"
 #include "store/logs.h"
+#include "store/people.h"
 #include "user_fakes.h"
 
 namespace tavlex::admin {
@@ -131,6 +132,20 @@ TEST_F(Users, BlankNameOrCancelStoresNothing) {
   EXPECT_EQ(record_count(b), 3u);
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_TRUE(log(store::kActyFile, "ACTYNAME").empty());
+}
+
+TEST_F(Users, NamesAndCodesAreStoredWithoutControlCharacters) {
+  ports.edits.push_back(UserValues{"eve\n\x1B[2Jmallory", "pi\tn\x07", false, false});
+  ports.edits.push_back(UserValues{"\r\n\x1B", "X", true, true});  // nothing but control characters: no name
+  in_list([](UserAdmin& a) {
+    EXPECT_TRUE(a.USER_EDIT(true).ok());
+    EXPECT_TRUE(a.USER_EDIT(true).ok());
+  });
+  EXPECT_EQ(people(b), (std::vector<std::string>{"ADAMS", "EVE  [2JMALLORY", "JONES", "SMITH"}));
+  b.open_users();
+  ASSERT_TRUE(b.db.seek(store::person_key("EVE  [2JMALLORY")));
+  EXPECT_EQ(b.db.get_c("USERCODE"), util::padr("PI N", 20));
+  b.db.close_all();
 }
 
 TEST_F(Users, DeletingFreesTheRecordAndTheNextAdditionReusesIt) {

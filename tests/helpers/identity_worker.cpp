@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
   }
   tavlex::ProgramState st;
   st.MDATAPATH = argv[1];
+  st.MSYSTADMN = st.MSYSTALTA = false;  // a new installation's settings
   long long at = 0;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--closed") == 0) st.MSYSTOPEN = false;

@@ -88,6 +88,18 @@ class Board {
     s.close_all();
   }
 
+  // SYST.DB with the system record of a new installation (the lock that makes
+  // the first person of a board is taken on it).
+  void create_syst_table() {
+    const std::string path = st.data_file(store::kSystFile);
+    ASSERT_TRUE(store::Session::create_table(path, store::syst_fields()).ok());
+    store::Session s;
+    ASSERT_TRUE(s.use(path, store::kSystAlias, store::OpenMode::Exclusive));
+    ASSERT_TRUE(s.append_blank());
+    ASSERT_TRUE(store::write_syst_defaults(s).ok());
+    s.close_all();
+  }
+
   // Runs `fn` on the current record of USER.DB after seeking `name` (or on a
   // new appended record when `name` is empty), locked, with its own session.
   void edit(const std::string& name, const std::function<void(store::Session&)>& fn) {

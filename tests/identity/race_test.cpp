@@ -70,5 +70,19 @@ TEST(SignOnRace, FreedRecordIsNeverOverwrittenOnceTaken) {
   }
 }
 
+TEST(SignOnRace, OfFourFirstPeopleOnANewBoardOneIsTheAdministrator) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Board board;
+    board.create_syst_table();
+    EXPECT_EQ(sign_on_together(board.dir.str(), {"anna", "bruno", "carla", "dora"}), std::vector<int>(4, 0));
+    ASSERT_EQ(live_names(board), (std::vector<std::string>{"ANNA", "BRUNO", "CARLA", "DORA"}));
+    int admins = 0;
+    for (const char* name : {"anna", "bruno", "carla", "dora"})
+      admins += board.field(name, [](store::Session& s) { return s.get_l("USERADMN") ? 1 : 0; });
+    EXPECT_EQ(admins, 1);
+  }
+}
+
 }  // namespace
 }  // namespace tavlex::identity

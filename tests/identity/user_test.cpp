@@ -6,9 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "admin/import.h"
+#include "admin/people.h"
 #include "board.h"
 #include "identity/profile.h"
 #include "netware/transports.h"
+#include "store/dbcheck.h"
+#include "store/index_check.h"
+#include "store/people.h"
+#include "support/process.h"
 
 namespace tavlex::identity {
 namespace {
@@ -145,6 +151,25 @@ TEST_F(SignOn, InitialisationFileNameWithoutDataPath) {
   EXPECT_EQ(slurp(ini), "; mine\n[TAVLEX]\nUserName=jdoe\nDataPath=\n[Other]\nA=1\n");
 }
 
+// Control characters never reach a name: a NUL in the initialisation file
+// ends the value; the others (from the file or the log-on dialog) become blanks.
+TEST_F(SignOn, NamesAreCleanedOfControlCharacters) {
+  ini = dir.file("KESTRIN.INI");
+  static const char kNul[] = "[TAVLEX]\nUserName=jdoe\0EVIL\x1B[2J\n";
+  std::ofstream(ini, std::ios::binary) << std::string(kNul, sizeof kNul - 1);
+  ASSERT_TRUE(sign_on(std::nullopt).ok());
+  EXPECT_EQ(st.MUSERNAME, util::padr("JDOE", 64));
+  std::ofstream(ini, std::ios::binary) << "[TAVLEX]\nUserName=\x1B[2Jann\tlee\n";
+  ASSERT_TRUE(sign_on(std::nullopt).ok());
+  EXPECT_EQ(st.MUSERNAME, util::padr("[2JANN LEE", 64));
+  std::filesystem::remove(ini);
+  ASSERT_TRUE(sign_on(std::string("bo\rb\x07")).ok());
+  EXPECT_EQ(st.MUSERNAME, util::padr("BO B", 64));
+  // A name of nothing but control characters is no name.
+  EXPECT_FALSE(sign_on(std::string("\x1B\x07")).ok());
+  EXPECT_EQ(names(rows()), (std::vector<std::string>{"JDOE", "[2JANN LEE", "BO B"}));
+}
+
 TEST_F(SignOn, InitialisationFileDataPathSwitchesTheDataDirectory) {
   Board other;
   ini = dir.file("KESTRIN.INI");
@@ -215,6 +240,129 @@ TEST_F(SignOn, NewPersonRecordAndVariables) {
   EXPECT_EQ(s.get_n("USERCOL2"), 140);
 }
 
+TEST_F(SignOn, TheFirstPersonOnANewBoardIsItsAdministratorAndNobodyElse) {
+  create_syst_table();
+  st.MSYSTADMN = st.MSYSTALTA = false;  // as a new installation holds them
+  // A freed record of someone deleted long ago does not make the board less empty.
+  add("gone");
+  free_record("gone");
+  ASSERT_TRUE(sign_on("first").ok());
+  EXPECT_TRUE(st.MUSERADMN);
+  EXPECT_TRUE(st.MUSERALTA);
+  EXPECT_TRUE(field("first", [](store::Session& s) { return s.get_l("USERADMN") && s.get_l("USERALTA"); }));
+  ASSERT_TRUE(sign_on("second").ok());
+  EXPECT_FALSE(st.MUSERADMN);
+  EXPECT_FALSE(st.MUSERALTA);
+  EXPECT_FALSE(field("second", [](store::Session& s) { return s.get_l("USERADMN") || s.get_l("USERALTA"); }));
+  // The first person signing on again stays as they are.
+  ASSERT_TRUE(sign_on("first").ok());
+  EXPECT_TRUE(st.MUSERADMN);
+}
+
+TEST_F(SignOn, NewRecordsAreTheSameWhicheverWayTheyAreMade) {
+  create_syst_table();
+  add("ann");  // the board is not new
+  add("old", [](store::Session& s) {
+    ASSERT_TRUE(s.put_c("USERSTAT", "O").ok());
+    ASSERT_TRUE(s.put_c("COMMENTS", "gone fishing").ok());
+    ASSERT_TRUE(s.put_n("TIMELEFT", 100).ok());
+    ASSERT_TRUE(s.put_d("DATEBACK", util::Date::from_ymd(2026, 1, 2)).ok());
+  });
+  free_record("old");
+  clock.inner.set(util::Date::from_ymd(2031, 2, 3), 10, 0);
+  ASSERT_TRUE(sign_on("signed").ok());  // takes the freed record
+  ASSERT_TRUE(store::open_people(env).ok());
+  ASSERT_EQ(admin::add_person(env, {store::person_key("added"), std::string(20, ' '), false, false}, true),
+            admin::AddResult::Added);
+  db.close_all();
+  std::ofstream(dir.file("NAMES.TXT")) << "imported\n";
+  ASSERT_TRUE(admin::import_names(env, dir.file("NAMES.TXT"), false, false, 1).ok());
+
+  // Every field alike but the name and the sign-on's date, time and count.
+  const auto record = [&](const char* name) {
+    return field(name, [](store::Session& s) {
+      std::string r;
+      for (int f = 1; f <= s.field_count(); ++f) {
+        const std::string n = s.field_def(f).name;
+        if (n != "USERNAME" && n != "USERDATE" && n != "USERTIME" && n != "USERLOGS") r += n + "=" + s.get_c(n) + "|";
+      }
+      return r;
+    });
+  };
+  const std::string signed_on = record("signed");
+  EXPECT_EQ(record("added"), signed_on);
+  EXPECT_EQ(record("imported"), signed_on);
+  EXPECT_NE(signed_on.find("TIMELEFT=  0|"), std::string::npos) << signed_on;
+  EXPECT_NE(signed_on.find("TIMEBACK=  0|"), std::string::npos) << signed_on;
+  EXPECT_NE(signed_on.find("USERSTAT=I|"), std::string::npos) << signed_on;
+}
+
+// A person index damaged beyond its length (a header or a page of its tree
+// overwritten) is rebuilt by the start-up check when no other workstation has
+// USER.DB open, and the board then starts; while one has, the sign-on says
+// which index is damaged and what repairs it.
+TEST_F(SignOn, ADamagedPersonIndexIsRebuiltAtStartUpAndTheBoardStarts) {
+  add("ann");
+  add("bob");
+  const struct {
+    const char* file;
+    std::streamoff at;  // 0: the header; 1024: the first page of the tree
+  } cases[] = {
+      {store::kUserN1File, 0}, {store::kUserN1File, 1024}, {store::kUserN2File, 0}, {store::kUserN2File, 1024}};
+  const auto damage = [&](const char* file, std::streamoff at) {
+    std::fstream f(dir.file(file), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(at);
+    f.write(std::string(1024, '\x5A').data(), 1024);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.at));
+    damage(c.file, c.at);
+    ASSERT_GE(std::filesystem::file_size(dir.file(c.file)), 2048u);
+    const std::vector<std::string> told = store::NTX_CHEK(env);
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told[0].find(c.file), std::string::npos) << told[0];
+    boxes.stops.clear();
+    ASSERT_TRUE(sign_on("bob").ok()) << (boxes.stops.empty() ? "" : boxes.stops[0].text);
+    EXPECT_EQ(names(rows()), (std::vector<std::string>{"ANN", "BOB"}));
+    EXPECT_TRUE(store::test_support::index_matches_table(dir.file(store::kUserFile), dir.file(store::kUserN1File)));
+    EXPECT_TRUE(store::test_support::index_matches_table(dir.file(store::kUserFile), dir.file(store::kUserN2File)));
+  }
+  // Another workstation has USER.DB open: nothing can be rebuilt now.
+  store::Session other;
+  ASSERT_TRUE(other.use(dir.file(store::kUserFile), "OTHER"));
+  damage(store::kUserN1File, 0);
+  (void)store::NTX_CHEK(env);
+  boxes.stops.clear();
+  ASSERT_FALSE(sign_on("bob").ok());
+  ASSERT_EQ(boxes.stops.size(), 1u);
+  EXPECT_EQ(boxes.stops[0].text.rfind("File Access Error: USER.DB", 0), 0u) << boxes.stops[0].text;
+  EXPECT_NE(boxes.stops[0].text.find("index USER.N1 damaged: run reindex"), std::string::npos) << boxes.stops[0].text;
+}
+
+// A person who can only read the data directory signs on to look: with
+// their record when they have one, without one when not; nothing is written
+// and the board knows it can only be read.
+TEST_F(SignOn, ABoardThatCanOnlyBeReadIsSignedOnToWithoutChangingAnything) {
+  add("known", [](store::Session& s) { ASSERT_TRUE(s.put_l("USERADMN", true).ok()); });
+  test::make_read_only(dir.str());
+  const auto reader = [&] {
+    if (!test::become_unprivileged()) _exit(3);
+    EXPECT_TRUE(sign_on("known").ok());
+    EXPECT_TRUE(st.read_only);
+    EXPECT_TRUE(st.MUSERADMN);
+    EXPECT_EQ(clock.inner.slept_ms(), 0) << "no lock was waited for";
+    EXPECT_TRUE(sign_on("stranger").ok());
+    EXPECT_FALSE(st.MUSERADMN);
+    EXPECT_FALSE(st.MUSERALTA);
+    EXPECT_TRUE(BYE_USER(env, boxes).ok());
+    EXPECT_TRUE(boxes.stops.empty());
+    EXPECT_EQ(names(rows()), std::vector<std::string>{"KNOWN"});
+    EXPECT_EQ(field("known", [](store::Session& s) { return s.get_n("USERLOGS"); }), 0);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  };
+  EXPECT_EXIT(reader(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SignOn, FreedRecordIsTakenOver) {
   add("ann");
   add("bob", [](store::Session& s) { ASSERT_TRUE(s.put_c("COMMENTS", "gone fishing").ok()); });
@@ -222,8 +370,8 @@ TEST_F(SignOn, FreedRecordIsTakenOver) {
   ASSERT_TRUE(sign_on("carol").ok());
   EXPECT_EQ(names(rows()), (std::vector<std::string>{"ANN", "CAROL"}));
   EXPECT_EQ(field("carol", [](store::Session& s) { return s.get_c("USERSTAT"); }), "I");
-  // The absence fields are not part of a new person: the freed record keeps them.
-  EXPECT_EQ(util::trim(field("carol", [](store::Session& s) { return s.get_c("COMMENTS"); })), "gone fishing");
+  // A new person starts in, whatever the freed record held.
+  EXPECT_EQ(util::trim(field("carol", [](store::Session& s) { return s.get_c("COMMENTS"); })), "");
 }
 
 TEST_F(SignOn, FreedRecordTakenWhileWaitingForItsLockIsNotOverwritten) {
@@ -323,8 +471,11 @@ TEST_F(SignOn, MissingUserTableStops) {
   std::filesystem::remove(st.data_file("USER.DB"));
   ASSERT_FALSE(sign_on("x").ok());
   ASSERT_FALSE(BYE_USER(env, boxes).ok());
-  EXPECT_EQ(boxes.stops,
-            (std::vector<StopBox>{{"File Access Error: USER.DB", "Stop!"}, {"File Access Error: USER.DB", "Stop!"}}));
+  ASSERT_EQ(boxes.stops.size(), 2u);
+  for (const StopBox& box : boxes.stops) {
+    EXPECT_EQ(box.title, "Stop!");
+    EXPECT_EQ(box.text, "File Access Error: USER.DB\n\nno such file: " + st.data_file("USER.DB"));
+  }
 }
 
 TEST(IdentifyCaller, SameSourcesWithoutDialogOrSideEffects) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/harness.h"
+#include "shell/listing_rows.h"
 #include "support/tempdir.h"
 
 namespace tavlex::reports::test {
@@ -22,8 +23,11 @@ TEST(ColumnValues, InOutListing) {
        person("BAKER", "U", 109, "19950611", 288, "19950612"), "09:00     95.06 Sun", "23:55     95.06 Mon"},
       {"in: both empty even with old dates", "12", util::DateFormat::American,
        person("ADAMS", "I", 109, "19950605", 157, "19950606"), "", ""},
-      {"out without slot or date", "12", util::DateFormat::American, person("CROSS", "O"),
-       std::string(8, ' ') + "    /  " + "    ", std::string(8, ' ') + "    /  " + "    "},
+      // An empty date shows blanks, as the listing shows it.
+      {"out without slot or date", "12", util::DateFormat::American, person("CROSS", "O"), std::string(19, ' '),
+       std::string(19, ' ')},
+      {"out with slots but no dates", "24", util::DateFormat::German, person("CROSS", "O", 109, "", 157, ""),
+       "09:00" + std::string(14, ' '), "13:00" + std::string(14, ' ')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -33,6 +37,14 @@ TEST(ColumnValues, InOutListing) {
     const Values v = column_values(Kind::Tvlx, rows, h.st);
     EXPECT_EQ(v[1], c.out);
     EXPECT_EQ(v[2], c.back);
+    if (!c.out.empty()) {
+      // The report and the listing agree.
+      const auto field = [&](const char* f) { return c.row.at(f); };
+      EXPECT_EQ(v[1],
+                shell::when_text(util::Date::from_dtos(field("DATELEFT")), std::atoi(field("TIMELEFT").c_str()), h.st));
+      EXPECT_EQ(v[2],
+                shell::when_text(util::Date::from_dtos(field("DATEBACK")), std::atoi(field("TIMEBACK").c_str()), h.st));
+    }
     EXPECT_EQ(v[0].size(), 64u) << "character fields arrive padded";
   }
 }

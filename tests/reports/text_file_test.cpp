@@ -206,6 +206,19 @@ TEST(TextFile, EveryKindsRowsStartWhereTheirHeadersStart) {
   }
 }
 
+// What another program stored with control characters never breaks a line
+// of the file or reaches the terminal that shows it.
+TEST(TextFile, ControlCharactersFromTheTableArePrintedAsQuestionMarks) {
+  tavlex::test::TempDir dir;
+  Harness h({person("EVE\r\nX", "O", 109, "19950605", 157, "19950606", "x\x1B[2J", "a\tb")});
+  h.st.print_options = {false, false, false, false, false, true};
+  const auto lines = file_lines(h, dir);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].substr(0, 8), "EVE??X  ");
+  EXPECT_NE(lines[2].find("x?[2J"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("a?b"), std::string::npos) << lines[2];
+}
+
 TEST(TextFile, NameThatCannotBeCreated) {
   tavlex::test::TempDir dir;
   const struct {

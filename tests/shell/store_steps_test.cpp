@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
+#include "shell/board_steps.h"
 #include "store/file.h"
 #include "store/old_tables.h"
+#include "store/settings.h"
 #include "store/tables.h"
 #include "support/board.h"
+#include "support/process.h"
+#include "util/text.h"
 
 namespace tavlex::shell {
 namespace {
@@ -128,6 +133,38 @@ TEST_F(StoreStepsTest, LeftSaveIsRestoredBeforeTheTableCheck) {
   version.answer = false;  // current now: not asked again
   ASSERT_TRUE(steps.VER_CHEK().ok());
   EXPECT_EQ(version.shown, 1);
+}
+
+// A folder the person may only read (or a read-only share): the start-up
+// checks pass without a message and without writing anything, and the
+// settings and the person's status are read.
+TEST_F(StoreStepsTest, OnAFolderThatCanOnlyBeReadTheStartUpChecksPassAndWriteNothing) {
+  check.answer = true;
+  ASSERT_TRUE(steps.DBF_CHEK().ok());
+  b.open_users();
+  b.add_person("ANNA", "O");
+  b.db.close_all();
+  test::make_read_only(b.dir.str());
+  std::map<std::string, fs::file_time_type> before;
+  for (const auto& e : fs::directory_iterator(b.dir.path())) before[e.path().filename()] = e.last_write_time();
+  const auto reader = [&] {
+    if (!test::become_unprivileged()) _exit(3);
+    EXPECT_TRUE(steps.DBF_CHEK().ok());
+    EXPECT_TRUE(steps.NTX_CHEK().ok());
+    EXPECT_TRUE(steps.VER_CHEK().ok());
+    EXPECT_TRUE(store::SYS_CHEK(b.env, boxes).ok());
+    store::SYS_INIT(b.st);
+    b.st.MUSERNAME = util::padr("ANNA", 64);
+    INOUTINI(b.env);
+    EXPECT_EQ(b.st.shell.CMYSTAT, "O");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    EXPECT_EQ(check.shown, 1) << "asked only when the tables were made";
+    std::map<std::string, fs::file_time_type> after;
+    for (const auto& e : fs::directory_iterator(b.dir.path())) after[e.path().filename()] = e.last_write_time();
+    EXPECT_EQ(after, before);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  };
+  EXPECT_EXIT(reader(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StoreStepsTest, QuitInTheVersionDialogEnds) {

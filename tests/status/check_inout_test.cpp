@@ -10,6 +10,8 @@
 #include "shell/listing_fixture.h"
 #include "store/file.h"
 #include "status/due_back.h"
+#include "store/logs.h"
+#include "store/people.h"
 #include "support/process.h"
 
 namespace tavlex::test {
@@ -394,6 +396,67 @@ TEST_F(CheckInOutTest, AChangeThatCannotBeWrittenIsShownAndNotLogged) {
   }
   EXPECT_EQ(errors().size(), 4u);
   EXPECT_EQ(screen.calls.back(), "timer on");
+}
+
+// The signed-on person deleted on another workstation since signing on: the
+// commands that act on their own record say so, and change nothing.
+TEST_F(CheckInOutTest, TheOwnRecordDeletedElsewhereIsSaidWhenThePersonActs) {
+  {
+    store::Session other;
+    ASSERT_TRUE(other.use(b.path(store::kUserFile), "OTHER"));
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN1File)).ok());
+    ASSERT_TRUE(other.ord_list_add(b.path(store::kUserN2File)).ok());
+    ASSERT_TRUE(other.seek(store::person_key("TEST PERSON")));
+    ASSERT_TRUE(other.rlock());
+    ASSERT_TRUE(other.put_c("USERNAME", "").ok());
+    ASSERT_TRUE(other.delete_record().ok());
+    other.unlock();
+  }
+  const std::string gone = store::person_gone_text(b.st.MUSERNAME);
+  EXPECT_NE(gone.find("TEST PERSON"), std::string::npos);
+  cmd.INOUTQIK(b.st.MUSERNAME);  // F4
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "stop");
+  EXPECT_EQ(boxes.shown[0].text, gone);
+  screen.preferences_answer = shell::Preferences{"Black", "White", "Arial", "12", "Bold", "Away", "Desk", ""};
+  logic.USER_DISP();  // F10
+  ASSERT_FALSE(screen.told.empty());
+  EXPECT_EQ(screen.told.back(), gone);
+  EXPECT_TRUE(activity().empty());
+  EXPECT_EQ(field("ADAMS", "USERSTAT"), "I");
+}
+
+// A board that can only be read here (no write permission, or a read-only
+// share), as an ordinary person sees it: the listing works, and every change
+// is refused at once with the reason, before any dialog and without waiting
+// for a lock that is never given.
+TEST_F(CheckInOutTest, ABoardThatCanOnlyBeReadRefusesEveryChangeAtOnce) {
+  set("ADAMS", "USERSTAT", "X");  // to be repaired by the next update, which cannot
+  b.db.close_all();
+  make_read_only(b.dir.str());
+  // As that person, in a process of its own.
+  const auto reader = [&] {
+    if (!become_unprivileged()) _exit(3);
+    open();
+    EXPECT_TRUE(b.db.read_only());
+    const std::string refusal = store::read_only_text(store::kUserFile);
+    cmd.INOUTQIK(b.st.MUSERNAME);
+    go("BAKER");
+    cmd.INOUTUSR();
+    cmd.INOUTMAN();
+    EXPECT_TRUE(dialogs.picks.empty() && dialogs.typeds.empty());
+    EXPECT_EQ(boxes.shown.size(), 3u);
+    for (const auto& box : boxes.shown) EXPECT_EQ(box.text, refusal);
+    screen.preferences_answer = shell::Preferences{"Black", "White", "Arial", "12", "Bold", "Away", "Desk", ""};
+    logic.USER_DISP();
+    EXPECT_EQ(screen.told, std::vector<std::string>{refusal});
+    logic.INOUTUPD();
+    EXPECT_EQ(b.clock.slept_ms(), 0) << "no lock was waited for";
+    EXPECT_EQ(field("ADAMS", "USERSTAT"), "X");
+    EXPECT_EQ(field("TEST PERSON", "USERSTAT"), "I");
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  };
+  EXPECT_EXIT(reader(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(DbfChek, AllTablesPresentShowsNothingAndChangesNothing) {
   Board b;
   const auto before = stamps(b);
   FakeCheckDialog dialog(true);
-  EXPECT_TRUE(DBF_CHEK(b.env, dialog).ok());
+  test::FakeMessageBoxes boxes;
+  EXPECT_TRUE(DBF_CHEK(b.env, dialog, boxes).ok());
   EXPECT_EQ(dialog.shown, 0);
   EXPECT_EQ(stamps(b), before);
 }
@@ -50,7 +51,8 @@ TEST(DbfChek, AllTablesPresentShowsNothingAndChangesNothing) {
 TEST(DbfChek, EmptyDirectoryListsAllFourInOrderAndQuitCreatesNothing) {
   Board b(false);
   FakeCheckDialog dialog(false);
-  Status s = DBF_CHEK(b.env, dialog);
+  test::FakeMessageBoxes boxes;
+  Status s = DBF_CHEK(b.env, dialog, boxes);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().code, ErrorCode::Cancelled);
   EXPECT_EQ(dialog.lines, (std::vector<std::string>{"SYST.DB Database Not Found.", "ACTY.DB Database Not Found.",
@@ -61,7 +63,8 @@ TEST(DbfChek, EmptyDirectoryListsAllFourInOrderAndQuitCreatesNothing) {
 TEST(DbfChek, CreateWritesTheSystemRecordAndEmptyTablesWithIndexes) {
   Board b(false);
   FakeCheckDialog dialog(true);
-  ASSERT_TRUE(DBF_CHEK(b.env, dialog).ok());
+  test::FakeMessageBoxes boxes;
+  ASSERT_TRUE(DBF_CHEK(b.env, dialog, boxes).ok());
   for (const char* f : {kSystFile, kUserFile, kActyFile, kErrsFile}) EXPECT_TRUE(file_exists(b.path(f))) << f;
   for (const char* f : {kUserN1File, kUserN2File, kActyNxFile, kErrsNxFile}) EXPECT_EQ(*file_size(b.path(f)), 2048u) << f;
 
@@ -84,6 +87,35 @@ TEST(DbfChek, CreateWritesTheSystemRecordAndEmptyTablesWithIndexes) {
   }
 }
 
+// "&Create" for a data directory that does not exist: the person is asked
+// whether to make it; a directory that cannot be made is said, with where and why.
+TEST(DbfChek, CreateInADirectoryThatDoesNotExistOffersToMakeIt) {
+  Board b(false);
+  b.st.MDATAPATH = b.dir.file("new/board");
+  FakeCheckDialog dialog(true);
+  test::FakeMessageBoxes boxes;
+  // No: nothing is made, and the program ends.
+  EXPECT_EQ(DBF_CHEK(b.env, dialog, boxes).error().code, ErrorCode::Cancelled);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "yesno");
+  EXPECT_NE(boxes.shown[0].text.find(b.st.MDATAPATH + " does not exist"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_FALSE(fs::exists(b.st.MDATAPATH));
+  // Yes: the directory and the tables.
+  boxes.answers = {true};
+  ASSERT_TRUE(DBF_CHEK(b.env, dialog, boxes).ok());
+  EXPECT_TRUE(missing_table_lines(b.st).empty());
+  EXPECT_TRUE(file_exists(b.path(kUserN2File)));
+  // A directory that cannot be made (a file stands in its way).
+  std::ofstream(b.dir.file("plain")) << "x";
+  b.st.MDATAPATH = b.dir.file("plain/board");
+  boxes.shown.clear();
+  boxes.answers = {true};
+  EXPECT_FALSE(DBF_CHEK(b.env, dialog, boxes).ok());
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].kind, "stop");
+  EXPECT_NE(boxes.shown[1].text.find(b.st.MDATAPATH + " could not be made"), std::string::npos) << boxes.shown[1].text;
+}
+
 TEST(DbfChek, OnlyUserMissingKeepsTheSettings) {
   Board b;
   ASSERT_TRUE(b.db.use(b.path(kSystFile), kSystAlias, OpenMode::Shared));
@@ -94,7 +126,9 @@ TEST(DbfChek, OnlyUserMissingKeepsTheSettings) {
   for (const char* f : {kUserFile, kUserN1File, kUserN2File}) ASSERT_TRUE(erase_file(b.path(f)).ok());
 
   FakeCheckDialog dialog(true);
-  ASSERT_TRUE(DBF_CHEK(b.env, dialog).ok());
+
+  test::FakeMessageBoxes boxes;
+  ASSERT_TRUE(DBF_CHEK(b.env, dialog, boxes).ok());
   EXPECT_EQ(dialog.lines, std::vector<std::string>{"USER.DB Database Not Found."});
   EXPECT_TRUE(NTX_VALID(b.path(kUserN1File)));
   EXPECT_TRUE(NTX_VALID(b.path(kUserN2File)));

@@ -3,7 +3,9 @@
 // live record of the old data is there exactly once, mapped.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "shell/store_steps.h"
@@ -62,9 +64,19 @@ struct KillPlan {
   friend void PrintTo(const KillPlan& p, std::ostream* os) { *os << p.name; }
 };
 
-class UpgradeKilled : public ::testing::TestWithParam<KillPlan> {};
+// The file server of a test: one that keeps hard links, or one that keeps
+// none (link() fails as on many SMB shares), for the worker and for the start
+// that follows it.
+enum class Links { Kept, None };
+constexpr const char* kNoLinks = "fail:link:*:EPERM";
+
+class UpgradeKilled : public ::testing::TestWithParam<std::tuple<KillPlan, Links>> {
+ protected:
+  void TearDown() override { set_fault(std::nullopt); }
+};
 
 TEST_P(UpgradeKilled, NextStartResumesAndLosesNoRecord) {
+  const auto& [plan, links] = GetParam();
   Board b(false);
   OldData d;
   d.people = 14;
@@ -72,16 +84,24 @@ TEST_P(UpgradeKilled, NextStartResumesAndLosesNoRecord) {
   d.errs = 6;
   test::write_old_tables(b.dir.str(), d);
 
-  for (const auto& kill : GetParam().kills) {
+  for (const auto& kill : plan.kills) {
     std::vector<std::string> args = {b.dir.str()};
     args.insert(args.end(), kill.begin(), kill.end());
     std::string out;
-    ASSERT_EQ(test::run_program(test::bin_path("upgrade_worker"), args, &out), 128 + 9) << out;
-    // Every table's name still holds a whole table, and the journal says
-    // where the conversion stands.
-    for (const char* f : {kSystFile, kUserFile, kActyFile, kErrsFile}) EXPECT_TRUE(file_exists(b.path(f))) << f;
-    EXPECT_TRUE(file_exists(b.path(kJournalFile)));
+    test::RunOptions o;
+    if (links == Links::None) o.env.push_back(std::string("TAVLEX_FAULT=") + kNoLinks);
+    ASSERT_EQ(test::run_program(test::bin_path("upgrade_worker"), args, o, &out), 128 + 9) << out;
+    // Every table's name still holds a whole table, but for the one whose
+    // data SAVE.DB holds when the file server keeps no hard links; and the
+    // journal says where the conversion stands.
+    auto journal = read_upgrade_journal(b.st);
+    ASSERT_TRUE(journal.ok() && journal->has_value());
+    for (const char* f : {kSystFile, kUserFile, kActyFile, kErrsFile}) {
+      if (file_exists(b.path(f))) continue;
+      EXPECT_TRUE(links == Links::None && (*journal)->table == f && file_exists(b.path(kSaveFile))) << f;
+    }
   }
+  if (links == Links::None) set_fault(FaultPlan{FaultOp::Link, 0, EPERM, true});
 
   // The next start: the table check finds every table, the index check leaves
   // them alone, the version check resumes.
@@ -100,23 +120,28 @@ TEST_P(UpgradeKilled, NextStartResumesAndLosesNoRecord) {
   EXPECT_TRUE(test::converted_correctly(b.dir.str(), d));
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, UpgradeKilled,
-                         ::testing::Values(KillPlan{"SystSaved", {{"--kill-at", "SYST.DB saved"}}},
-                                           KillPlan{"SystReplaced", {{"--kill-at", "SYST.DB replaced"}}},
-                                           KillPlan{"UserSaved", {{"--kill-at", "USER.DB saved"}}},
-                                           KillPlan{"UserMidCopy", {{"--kill-after", "USER.DB:5"}}},
-                                           KillPlan{"UserCopied", {{"--kill-at", "USER.DB copied"}}},
-                                           KillPlan{"UserReplaced", {{"--kill-at", "USER.DB replaced"}}},
-                                           KillPlan{"UserIndexed", {{"--kill-at", "USER.DB indexed"}}},
-                                           KillPlan{"UserErased", {{"--kill-at", "USER.DB erased"}}},
-                                           KillPlan{"ActyMidCopy", {{"--kill-after", "ACTY.DB:1"}}},
-                                           KillPlan{"ErrsErased", {{"--kill-at", "ERRS.DB erased"}}},
-                                           // Killed again while resuming, at an earlier and a later table.
-                                           KillPlan{"TwiceWhileResuming",
-                                                    {{"--kill-after", "USER.DB:3"},
-                                                     {"--kill-at", "USER.DB replaced"},
-                                                     {"--kill-after", "ERRS.DB:2"}}}),
-                         [](const ::testing::TestParamInfo<KillPlan>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Points, UpgradeKilled,
+    ::testing::Combine(::testing::Values(KillPlan{"SystSaved", {{"--kill-at", "SYST.DB saved"}}},
+                                         KillPlan{"SystReplaced", {{"--kill-at", "SYST.DB replaced"}}},
+                                         KillPlan{"UserSaved", {{"--kill-at", "USER.DB saved"}}},
+                                         KillPlan{"UserMidCopy", {{"--kill-after", "USER.DB:5"}}},
+                                         KillPlan{"UserCopied", {{"--kill-at", "USER.DB copied"}}},
+                                         KillPlan{"UserReplaced", {{"--kill-at", "USER.DB replaced"}}},
+                                         KillPlan{"UserIndexed", {{"--kill-at", "USER.DB indexed"}}},
+                                         KillPlan{"UserErased", {{"--kill-at", "USER.DB erased"}}},
+                                         KillPlan{"ActyMidCopy", {{"--kill-after", "ACTY.DB:1"}}},
+                                         KillPlan{"ErrsErased", {{"--kill-at", "ERRS.DB erased"}}},
+                                         // Killed again while resuming, at an earlier and a later table.
+                                         KillPlan{"TwiceWhileResuming",
+                                                  {{"--kill-after", "USER.DB:3"},
+                                                   {"--kill-at", "USER.DB replaced"},
+                                                   {"--kill-after", "ERRS.DB:2"}}}),
+                       ::testing::Values(Links::Kept, Links::None)),
+    [](const ::testing::TestParamInfo<std::tuple<KillPlan, Links>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == Links::None ? "WithoutHardLinks" : "");
+    });
 
 }  // namespace
 }  // namespace tavlex::store

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -113,6 +114,46 @@ TEST(VerUpda2, ConvertsEveryTableWithItsMappingMetersAndIndexes) {
     ASSERT_TRUE(VER_CHEK(b.env, again, boxes).ok());
     EXPECT_EQ(again.shown, 0);
   }
+}
+
+// A file server that keeps no hard links (link() refused, as on many SMB
+// shares): each table is renamed to SAVE.DB and the new one takes its name.
+TEST(VerUpda2, WithoutHardLinksEachTableIsRenamedAsideAndConverted) {
+  for (const int refusal : {EPERM, EOPNOTSUPP, EXDEV}) {
+    SCOPED_TRACE(refusal);
+    Board b(false);
+    OldData d;
+    test::write_old_tables(b.dir.str(), d);
+    set_fault(FaultPlan{FaultOp::Link, 0, refusal, true});
+    std::vector<std::string> seen;
+    UpgradeHooks hooks;
+    hooks.at_step = [&](const std::string& step) {
+      if (step.find(" saved") == std::string::npos) return;
+      const std::string table = step.substr(0, step.find(' '));
+      seen.push_back(table + (file_exists(b.path(table)) ? " kept" : " moved") +
+                     (file_exists(b.path(kSaveFile)) ? ", SAVE.DB" : ""));
+    };
+    FakeVersionDialog dialog(true);
+    test::FakeMessageBoxes boxes;
+    const Status s = VER_CHEK(b.env, dialog, boxes, hooks);
+    set_fault(std::nullopt);
+    ASSERT_TRUE(s.ok()) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
+    EXPECT_EQ(seen, (std::vector<std::string>{"SYST.DB moved, SAVE.DB", "USER.DB moved, SAVE.DB",
+                                              "ACTY.DB moved, SAVE.DB", "ERRS.DB moved, SAVE.DB"}));
+    EXPECT_TRUE(test::converted_correctly(b.dir.str(), d));
+    for (const char* f : {kSaveFile, kJournalFile, kNewFile}) EXPECT_FALSE(file_exists(b.path(f))) << f;
+  }
+  // Any other failure of link() is a failure, not a file server without links.
+  Board b(false);
+  test::write_old_tables(b.dir.str(), OldData{});
+  set_fault(FaultPlan{FaultOp::Link, 0, EIO, true});
+  FakeVersionDialog dialog(true);
+  test::FakeMessageBoxes boxes;
+  EXPECT_FALSE(VER_CHEK(b.env, dialog, boxes).ok());
+  set_fault(std::nullopt);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("Input/output error"), std::string::npos) << boxes.shown[0].text;
+  for (const char* f : {kSystFile, kUserFile, kActyFile, kErrsFile}) EXPECT_TRUE(file_exists(b.path(f))) << f;
 }
 
 // An administrator with a private umask upgrades a shared board: the new

@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/tempdir.h"
 
@@ -81,6 +83,26 @@ void Process::kill(int signal) {
   if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
 }
 
+bool become_unprivileged() {
+  if (::geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+void make_read_only(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    fs::permissions(e.path(), e.is_directory() ? fs::perms(0555) : fs::perms(0444), ec);
+  fs::permissions(dir, fs::perms(0555), ec);
+  // The directories above it: passable (a temporary directory is made 0700).
+  for (fs::path p = fs::path(dir).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    const auto st = fs::status(p, ec);
+    if (!ec && (st.permissions() & fs::perms::others_exec) == fs::perms::none)
+      fs::permissions(p, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add, ec);
+  }
+}
+
 int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out, std::string* err) {
   return run_program(program, args, RunOptions{}, out, err);
 }
@@ -98,6 +120,7 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     dup2(o, 1);
     dup2(e, 2);
     for (std::string& v : env) putenv(v.data());
+    if (options.unprivileged && !become_unprivileged()) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

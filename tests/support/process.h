@@ -40,8 +40,20 @@ int run_program(const std::string& program, const std::vector<std::string>& args
 // only, and a time limit after which the child is killed.
 struct RunOptions {
   std::vector<std::string> env;
-  int timeout_ms = 0;  // 0: none
+  int timeout_ms = 0;         // 0: none
+  bool unprivileged = false;  // the child runs as a person without rights (become_unprivileged)
 };
+
+// Drops this process's rights to those of an ordinary person (uid and gid
+// 65534, no groups) when it runs as root, so that file permissions apply to
+// it; a process that is no root already keeps what it is. False when the
+// rights could not be dropped.
+bool become_unprivileged();
+
+// Makes `dir` and everything in it readable by everyone and writable by no
+// one but root (directories 0555, files 0444), and the directories above it
+// passable, as a read-only share looks to a person.
+void make_read_only(const std::string& dir);
 // The exit code returned when the time limit ran out.
 inline constexpr int kTimedOut = -2;
 int run_program(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,

@@ -12,6 +12,7 @@
 #include "store/tables.h"
 #include "support/board.h"
 #include "support/process.h"
+#include "support/tempdir.h"
 #include "util/text.h"
 
 namespace tavlex {
@@ -93,6 +94,20 @@ TEST_F(AdminVerbs, SetupWritesBothRecordsPartsAndLogsAsTheDialogsDo) {
   EXPECT_NE(out.find("name\tAcme Office\n"), std::string::npos) << out;
   EXPECT_NE(out.find("absence\t45 Minutes\n"), std::string::npos) << out;
   EXPECT_EQ(entries(store::kActyFile, "ACTYNAME").size(), 2u);
+
+  // Control characters: none is stored from the option, and one that another
+  // program stored is printed as "?".
+  ASSERT_EQ(tavlexctl("setup --name \"$(printf 'Acme\\n\\033[2JOffice')\""), 0) << err;
+  EXPECT_EQ(syst("SYSTNAME"), "Acme  [2JOffice");
+  {
+    store::Session s;
+    ASSERT_TRUE(s.use(b.path(store::kSystFile), "S"));
+    s.go_top();
+    ASSERT_TRUE(s.rlock());
+    ASSERT_TRUE(s.put_c("SYSTNAME", "Acme\n\x1B[2J").ok());
+  }
+  ASSERT_EQ(tavlexctl("setup"), 0);
+  EXPECT_NE(out.find("name\tAcme??[2J\nacty"), std::string::npos) << out;
 }
 
 TEST_F(AdminVerbs, WrongValuesAreUsageErrors) {
@@ -109,7 +124,10 @@ TEST_F(AdminVerbs, EveryVerbRefusesACallerWithoutTheRight) {
   add_persons();
   store::LOGACTY(b.env, "Checked In CLERK");
   for (const char* who : {"clerk", "stranger"}) {
-    for (const char* args : {"setup --name X", "reindex", "erase-log acty", "log acty"}) {
+    const std::string report = " --file '" + b.dir.file("R.TXT") + "'";
+    for (const std::string& args :
+         {std::string("setup --name X"), std::string("reindex"), std::string("erase-log acty"), std::string("log acty"),
+          "report acty" + report, "report errs" + report, "report user" + report}) {
       SCOPED_TRACE(std::string(who) + ": " + args);
       EXPECT_EQ(tavlexctl(args, who), 1);
       EXPECT_NE(err.find("Administrator rights"), std::string::npos) << err;
@@ -118,12 +136,61 @@ TEST_F(AdminVerbs, EveryVerbRefusesACallerWithoutTheRight) {
   }
   EXPECT_EQ(syst("SYSTNAME"), "Network In-Out System");
   EXPECT_EQ(entries(store::kActyFile, "ACTYNAME"), std::vector<std::string>{"TEST PERSON|Checked In CLERK"});
+  EXPECT_FALSE(std::filesystem::exists(b.dir.file("R.TXT")));
+  // The in-out listing is everyone's.
+  EXPECT_EQ(tavlexctl("report tvlx --file '" + b.dir.file("R.TXT") + "'", "clerk"), 0) << err;
 }
 
 TEST_F(AdminVerbs, ABoardWithNoPersonIsOpenToEveryCaller) {
   ASSERT_EQ(tavlexctl("setup --name 'New Office' --acty on", "someone"), 0) << err;
   EXPECT_EQ(syst("SYSTNAME"), "New Office");
   EXPECT_EQ(entries(store::kActyFile, "ACTYNAME"), std::vector<std::string>{"SOMEONE|Changed System Setup"});
+}
+
+// The right is read from the person table itself: an index that is damaged
+// or shows nobody neither opens the board to everyone nor keeps the
+// administrator from the rebuild that repairs it.
+TEST_F(AdminVerbs, TheRightIsReadFromTheTableNotFromItsIndexes) {
+  add_persons();
+  store::LOGACTY(b.env, "Checked In CLERK");
+  const std::uintmax_t n1_size = std::filesystem::file_size(b.path(store::kUserN1File));
+  {
+    // An index of nobody over USER.N1, while another workstation is in the
+    // middle of changing both persons (so no check can put it right now).
+    test::TempDir empty;
+    ASSERT_TRUE(store::Session::create_table(empty.file("U.DB"), store::user_fields()).ok());
+    store::Session e;
+    ASSERT_TRUE(e.use(empty.file("U.DB"), "E", store::OpenMode::Exclusive));
+    ASSERT_TRUE(e.index_on(store::kUserN1Key, empty.file("U.N1")).ok());
+    e.close_all();
+    store::Session other;
+    ASSERT_TRUE(other.use(b.path(store::kUserFile), "DUSER"));
+    for (std::uint32_t r : {1u, 2u}) {
+      other.go_to(r);
+      ASSERT_TRUE(other.rlock());
+    }
+    std::filesystem::copy_file(empty.file("U.N1"), b.path(store::kUserN1File),
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* who : {"clerk", "stranger"}) {
+      EXPECT_EQ(tavlexctl("erase-log acty", who), 1) << who;
+      EXPECT_NE(err.find("Administrator rights"), std::string::npos) << err;
+    }
+    EXPECT_EQ(entries(store::kActyFile, "ACTYNAME"), std::vector<std::string>{"TEST PERSON|Checked In CLERK"});
+  }
+  // A damaged USER.N1 as long as a sound one: the board's tools say so, and the
+  // administrator's rebuild repairs it.
+  {
+    std::ofstream f(b.path(store::kUserN1File), std::ios::binary | std::ios::trunc);
+    f << std::string(n1_size < 4096 ? 4096 : n1_size, 'x');
+  }
+  EXPECT_EQ(tavlexctl("erase-log acty", "clerk"), 1);
+  EXPECT_EQ(tavlexctl("list"), 1);
+  EXPECT_NE(err.find("index USER.N1 damaged: run reindex"), std::string::npos) << err;
+  EXPECT_EQ(tavlexctl("out clerk"), 1);
+  EXPECT_NE(err.find("index USER.N1 damaged: run reindex"), std::string::npos) << err;
+  ASSERT_EQ(tavlexctl("reindex"), 0) << err;
+  ASSERT_EQ(tavlexctl("list"), 0) << err;
+  EXPECT_EQ(out, "I | CLERK |  |  |  |\nI | TESTER |  |  |  |\n");
 }
 
 TEST_F(AdminVerbs, LogListsNewestFirst) {

@@ -170,6 +170,9 @@ struct Operation {
   // resumes, nor for an index rebuild stopped after its pack: the next
   // opener rebuilds the index files behind the packed table.
   bool clean_after_failure = true;
+  // A fault plan of every run of the operation, after the sweep's own: the
+  // file server it runs on ("fail:link:*:EPERM": one that keeps no hard links).
+  std::string server = {};
   friend void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
 };
 
@@ -258,6 +261,7 @@ std::vector<Operation> operations() {
          return ::testing::AssertionSuccess();
        }},
       {"Upgrade", {"upgrade"}, true, false, {}, {}, false},
+      {"UpgradeWithoutHardLinks", {"upgrade"}, true, false, {}, {}, false, "fail:link:*:EPERM"},
   };
 }
 
@@ -356,7 +360,9 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
     err.clear();
     test::RunOptions o;
     o.timeout_ms = kChildLimitMs;
-    if (!fault.empty()) o.env.push_back("TAVLEX_FAULT=" + fault);
+    std::string plan = fault;
+    if (!GetParam().server.empty()) plan += (plan.empty() ? "" : ",") + GetParam().server;
+    if (!plan.empty()) o.env.push_back("TAVLEX_FAULT=" + plan);
     return test::run_program(test::bin_path("tavlexctl"), args_for(dir, args), o, &out, &err);
   }
 

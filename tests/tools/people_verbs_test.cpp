@@ -1,6 +1,7 @@
 // tavlexctl import and users, each run as its own process, for a caller who
 // signs on as TESTER through the workstation's initialisation file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 namespace tavlex {
 namespace {
 
+namespace fs = std::filesystem;
 using store::OpenMode;
 using store::Session;
 
@@ -42,31 +44,24 @@ class PeopleVerbs : public ::testing::Test {
   std::string out, err;
 };
 
-TEST_F(PeopleVerbs, ANewBoardIsOpenThenOnlyAnAdministratorMayAct) {
-  // No person yet: anyone may set the board up.
+TEST_F(PeopleVerbs, OnANewBoardTheCallerBecomesItsAdministratorThenOnlyAnAdministratorMayAct) {
+  // No person yet: the caller who sets the board up becomes its first person,
+  // and its administrator, before the names are imported.
   ASSERT_EQ(ctl({"import", file("STAFF.TXT", "clerk\r\nboss\r\nCLERK\r\n")}), 0) << err;
   EXPECT_EQ(out, "2 added, 1 skipped\n");
+  EXPECT_NE(err.find("TESTER is the first person on this board"), std::string::npos) << err;
 
-  // Now TESTER is nobody on this board.
+  // CLERK is on the board without the right.
+  test::sign_on_tools_as(dir.file("win2"), "clerk");
   EXPECT_EQ(ctl({"users"}), 1);
-  EXPECT_NE(err.find("TESTER has no administrator rights"), std::string::npos) << err;
+  EXPECT_NE(err.find("CLERK has no administrator rights"), std::string::npos) << err;
   EXPECT_EQ(out, "");
-  EXPECT_EQ(ctl({"import", file("MORE.TXT", "tester\n"), "--admin"}), 1);
+  EXPECT_EQ(ctl({"import", file("MORE.TXT", "clerk2\n"), "--admin", "on"}), 1);
 
-  // Once TESTER is an administrator, both verbs act.
-  Session s;
-  ASSERT_TRUE(s.use(dir.file(store::kUserFile), "U"));
-  ASSERT_TRUE(s.append_blank());
-  ASSERT_TRUE(store::write_user_defaults(s).ok());
-  ASSERT_TRUE(s.put_c("USERNAME", "TESTER").ok());
-  ASSERT_TRUE(s.put_l("USERADMN", true).ok());
-  s.close();
-  ASSERT_TRUE(s.use(dir.file(store::kUserFile), "U", OpenMode::Exclusive));
-  ASSERT_TRUE(s.index_on(store::kUserN1Key, dir.file(store::kUserN1File)).ok());
-  ASSERT_TRUE(s.index_on(store::kUserN2Key, dir.file(store::kUserN2File)).ok());
-  s.close();
-
-  ASSERT_EQ(ctl({"import", file("MORE.TXT", "boss\nnew one\n"), "--admin", "--alter"}), 0) << err;
+  // TESTER, the administrator, acts; new people get the installation's rights
+  // for new people (none, on a new installation) unless the options say otherwise.
+  test::sign_on_tools_as(dir.file("win"), "tester");
+  ASSERT_EQ(ctl({"import", file("MORE.TXT", "boss\nnew one\n"), "--admin", "on", "--alter", "on"}), 0) << err;
   EXPECT_EQ(out, "1 added, 1 skipped\n");
   ASSERT_EQ(ctl({"users"}), 0) << err;
   EXPECT_EQ(out,
@@ -74,7 +69,27 @@ TEST_F(PeopleVerbs, ANewBoardIsOpenThenOnlyAnAdministratorMayAct) {
             "BOSS       No     No           01/01/80  00:00          0\n"
             "CLERK      No     No           01/01/80  00:00          0\n"
             "NEW ONE    Yes    Yes          01/01/80  00:00          0\n"
-            "TESTER     Yes    No             /  /                   0\n");
+            "TESTER     Yes    Yes          01/01/80  00:00          0\n");
+}
+
+TEST_F(PeopleVerbs, ImportedPeopleGetTheInstallationsRightsUnlessTold) {
+  ASSERT_EQ(ctl({"users", "add", "tester"}), 0) << err;
+  ASSERT_EQ(ctl({"setup", "--admin", "on", "--alter", "on"}), 0) << err;
+  ASSERT_EQ(ctl({"import", file("A.TXT", "both\n")}), 0) << err;
+  ASSERT_EQ(ctl({"import", file("B.TXT", "neither\n"), "--admin", "off", "--alter", "off"}), 0) << err;
+  ASSERT_EQ(ctl({"setup", "--admin", "off", "--alter", "off"}), 0) << err;
+  ASSERT_EQ(ctl({"import", file("C.TXT", "none\n")}), 0) << err;
+  ASSERT_EQ(ctl({"import", file("D.TXT", "admin only\n"), "--admin", "on"}), 0) << err;
+  ASSERT_EQ(ctl({"users"}), 0) << err;
+  EXPECT_EQ(out,
+            "User Name   Admin  Alt-for-All  LastDate  LastTime   Total\n"
+            "ADMIN ONLY  Yes    No           01/01/80  00:00          0\n"
+            "BOTH        Yes    Yes          01/01/80  00:00          0\n"
+            "NEITHER     No     No           01/01/80  00:00          0\n"
+            "NONE        No     No           01/01/80  00:00          0\n"
+            "TESTER      Yes    Yes          01/01/80  00:00          0\n");
+  for (const char* bad : {"maybe", "yes"}) EXPECT_EQ(ctl({"import", file("E.TXT", "x\n"), "--admin", bad}), 2);
+  EXPECT_EQ(ctl({"import", file("E.TXT", "x\n"), "--alter"}), 2) << "a value is needed";
 }
 
 // Names are upper-cased as Unicode text, and the list keeps its columns in
@@ -98,6 +113,19 @@ TEST_F(PeopleVerbs, FilesThatCannotBeImported) {
                                                         8))}),
             1);
   EXPECT_NE(err.find("Not a text file"), std::string::npos) << err;
+  // A directory or a pipe is not a file of names: said at once, never waited on.
+  fs::create_directory(dir.file("ADIR"));
+  ASSERT_EQ(::mkfifo(dir.file("PIPE").c_str(), 0600), 0);
+  for (const auto& [path, what] :
+       {std::pair{dir.file("ADIR"), "is a directory"}, std::pair{dir.file("PIPE"), "is not a regular file"}}) {
+    test::RunOptions o;
+    o.timeout_ms = 20000;
+    EXPECT_EQ(test::run_program(test::bin_path("tavlexctl"), {dir.str(), "import", path}, o, &out, &err), 1) << path;
+    EXPECT_NE(err.find(what), std::string::npos) << err;
+  }
+  // None of these changed the board (its first person is made only by an import that runs).
+  EXPECT_EQ(ctl({"users"}), 0) << err;
+  EXPECT_EQ(out, "User Name  Admin  Alt-for-All  LastDate  LastTime   Total\n");
   // A line in another encoding is left out and reported; the rest imports.
   EXPECT_EQ(ctl({"import", file("LATIN.TXT", "ANNA\nM\xFCLLER\n")}), 0);
   EXPECT_EQ(out, "1 added, 0 skipped\n");

@@ -88,7 +88,15 @@ TEST_F(ReportVerb, ByStatusAndLogKinds) {
   ASSERT_EQ(tavlexctl("tvlx --by-status --file '" + dir.file("s.log") + "'"), 0) << slurp(dir.file("stderr.txt"));
   const std::string text = slurp(dir.file("s.log"));
   EXPECT_LT(text.find("\r\nADAMS"), text.find("\r\nBAKER"));
-  ASSERT_EQ(tavlexctl("acty --widths full --file '" + dir.file("a.log") + "'"), 0);
+  // The log reports belong to the administration: TESTER needs the right.
+  EXPECT_EQ(tavlexctl("acty --widths full --file '" + dir.file("a.log") + "'"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a.log")));
+  ASSERT_TRUE(db.append_blank());
+  ASSERT_TRUE(store::write_user_defaults(db).ok());
+  ASSERT_TRUE(db.put_c("USERNAME", "TESTER").ok());
+  ASSERT_TRUE(db.put_l("USERADMN", true).ok());
+  db.unlock();
+  ASSERT_EQ(tavlexctl("acty --widths full --file '" + dir.file("a.log") + "'"), 0) << slurp(dir.file("stderr.txt"));
   EXPECT_NE(slurp(dir.file("a.log")).find("Activity Log"), std::string::npos);
   EXPECT_EQ(log_entries(store::kActyFile, "ACTYNAME").size(), 1u) << "only the in-out listing is logged";
 }

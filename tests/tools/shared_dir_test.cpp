@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -207,6 +208,49 @@ TEST_F(SharedDir, AWorkstationStoppedWhileHoldingALockMakesTheToolFailNamingTheF
   }
   for (auto& h : holders) EXPECT_EQ(h->wait(), 0);
   EXPECT_EQ(ctl({"out", "ADAMS"}), 0) << err;
+}
+
+// A person who may only read the folder (or a read-only share), as an
+// ordinary user without write permission: the tools that only read work; a
+// change is refused at once, saying why, and nothing is written.
+TEST_F(SharedDir, APersonWhoCanOnlyReadSeesTheBoardAndIsToldThatChangesCannotBeMade) {
+  test::make_read_only(dir.str());
+  test::make_read_only(win.str());
+  const auto reader = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), dir.str());
+    test::RunOptions o;
+    o.unprivileged = true;
+    o.timeout_ms = 30000;
+    return test::run_program(test::bin_path("tavlexctl"), args, o, &out, &err);
+  };
+  ASSERT_EQ(reader({"list"}), 0) << err;
+  EXPECT_EQ(out, "I | ADAMS |  |  |  |\nI | BAKER |  |  |  |\nI | TESTER |  |  |  |\n");
+  EXPECT_EQ(reader({"summary"}), 0) << err;
+  EXPECT_EQ(reader({"verify"}), 0) << err;
+  EXPECT_EQ(out, "SYST.DB ok\nUSER.DB ok\nACTY.DB ok\nERRS.DB ok\n");
+  EXPECT_EQ(reader({"whoami"}), 0) << err;
+  EXPECT_EQ(out, "name: TESTER\nrecord: yes\n");
+  EXPECT_EQ(reader({"users"}), 0) << err;
+  EXPECT_EQ(reader({"log", "acty"}), 0) << err;
+
+  std::map<std::string, fs::file_time_type> before;
+  for (const auto& e : fs::directory_iterator(dir.path())) before[e.path().filename()] = e.last_write_time();
+  for (std::vector<std::string> change : std::vector<std::vector<std::string>>{{"out", "ADAMS"},
+                                                                               {"in", "BAKER"},
+                                                                               {"users", "add", "NEW ONE"},
+                                                                               {"import", win.file("KESTRIN.INI")},
+                                                                               {"setup", "--name", "X"},
+                                                                               {"reindex"},
+                                                                               {"erase-log", "acty"}}) {
+    SCOPED_TRACE(change.front());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader(change), 1) << out;
+    EXPECT_NE(err.find("can only be read"), std::string::npos) << err;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0)
+        << "refused at once, without waiting for a lock that is never given";
+  }
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(before[e.path().filename()], e.last_write_time()) << e.path();
 }
 
 }  // namespace

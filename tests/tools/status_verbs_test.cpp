@@ -2,6 +2,7 @@
 // another workstation may hold records of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,15 +188,48 @@ TEST_F(StatusVerbs, ListInNameAndStatusOrder) {
   EXPECT_EQ(out.substr(0, 9), "O | CLARK");
 }
 
+// Control characters: a comment with a line break and an escape sequence is
+// stored clean; what another program stored raw is printed as "?". Either
+// way the listing is one line per person and never steers the terminal.
+TEST_F(StatusVerbs, ControlCharactersNeitherForgeALineNorReachTheTerminal) {
+  ASSERT_EQ(ctl({"out", "CLARK", "--comment", "back soon\nO | BOSS | fired | \x1B[2J", "--contact", "a\tb\r"}), 0)
+      << err;
+  EXPECT_EQ(person("CLARK", {"COMMENTS", "CONTACTS"}), "back soon O | BOSS | fired |  [2J|a b");
+  EXPECT_EQ(log(store::kActyFile, "ACTYNAME"),
+            std::vector<std::string>{"TESTER|Checked Out CLARK|back soon O | BOSS | fired |  [2J"});
+  {
+    Session raw;  // another program writes control characters as they come
+    ASSERT_TRUE(raw.use(dir.file(store::kUserFile), "RAW"));
+    raw.go_to(1);
+    ASSERT_TRUE(raw.rlock());
+    ASSERT_TRUE(raw.put_c("USERSTAT", "O").ok());
+    ASSERT_TRUE(raw.put_c("COMMENTS", "x\ny\x1B[2J\x07").ok());
+    ASSERT_TRUE(raw.put_c("USERNAME", "BAKER\x1B]0;owned\x07").ok());
+  }
+  ASSERT_EQ(ctl({"list"}), 0) << err;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+  for (char c : out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  EXPECT_NE(out.find("BAKER?]0;owned?"), std::string::npos) << out;
+  EXPECT_NE(out.find("x?y?[2J?"), std::string::npos) << out;
+}
+
 TEST_F(StatusVerbs, WrongUsageAndUnknownNames) {
   for (std::vector<std::string> args :
        std::vector<std::vector<std::string>>{{"out"},
                                              {"out", "BAKER", "--back", "25:00"},
                                              {"out", "BAKER", "--for", "soon"},
+                                             // A plain decimal number of hours only.
+                                             {"out", "BAKER", "--for", "0x10"},
+                                             {"out", "BAKER", "--for", " 8"},
+                                             {"out", "BAKER", "--for", "1e1"},
+                                             {"out", "BAKER", "--for", "+2"},
+                                             {"out", "BAKER", "--for", "-1"},
+                                             {"out", "BAKER", "--for", "inf"},
+                                             {"out", "BAKER", "--for", "2."},
                                              {"out", "BAKER", "--back", "10:00", "--for", "2"},
                                              {"in"},
                                              {"list", "extra"}}) {
-    EXPECT_EQ(ctl(args), 2) << args.size();
+    EXPECT_EQ(ctl(args), 2) << args.back();
   }
   EXPECT_EQ(ctl({"in", "NOBODY"}), 1);
   EXPECT_EQ(ctl({"out", "BAKE"}), 1) << "a name is matched whole";

@@ -4,16 +4,24 @@
 #include <fstream>
 
 #include "store/file.h"
+#include "store/session.h"
 #include "store/tables.h"
 #include "support/board.h"
 #include "support/process.h"
 #include "support/tempdir.h"
+#include "util/text.h"
 
 namespace tavlex {
 namespace {
 
 int ctl(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
   return test::run_program(test::bin_path("tavlexctl"), args, out, err);
+}
+
+// The twelve people of the demo, made by a caller without a name.
+int demo(const test::TempDir& dir, const std::string& datadir) {
+  test::sign_on_tools_as(dir.file("nobody"), "");
+  return ctl({datadir, "demo"});
 }
 
 TEST(Tavlexctl, UsageAndHelp) {
@@ -63,7 +71,7 @@ TEST(Tavlexctl, SummaryPrintsCountAndSizePerTable) {
 
 TEST(Tavlexctl, VerifyPassesOnASoundBoardAndNamesAStaleIndex) {
   test::TempDir dir;
-  ASSERT_EQ(ctl({dir.file("board"), "demo"}), 0);
+  ASSERT_EQ(demo(dir, dir.file("board")), 0);
   const std::string board = dir.file("board");
   std::string out, err;
   ASSERT_EQ(ctl({board, "verify"}, &out, &err), 0) << err;
@@ -84,7 +92,7 @@ TEST(Tavlexctl, VerifyPassesOnASoundBoardAndNamesAStaleIndex) {
 
 TEST(Tavlexctl, VerifyNamesATruncatedTableAndAMissingIndex) {
   test::TempDir dir;
-  ASSERT_EQ(ctl({dir.str(), "demo"}), 0);
+  ASSERT_EQ(demo(dir, dir.str()), 0);
   const auto size = *store::file_size(dir.file("USER.DB"));
   std::filesystem::resize_file(dir.file("USER.DB"), size - 100);
   ASSERT_TRUE(store::erase_file(dir.file("ERRS.NX")).ok());
@@ -94,9 +102,42 @@ TEST(Tavlexctl, VerifyNamesATruncatedTableAndAMissingIndex) {
   EXPECT_NE(err.find("ERRS.NX"), std::string::npos) << err;
 }
 
+// The administrators of a board, read from the table.
+std::vector<std::string> administrators(const std::string& dir) {
+  store::Session s;
+  std::vector<std::string> out;
+  EXPECT_TRUE(s.use(dir + "/" + store::kUserFile, "U"));
+  for (s.go_top(); !s.eof(); s.skip())
+    if (s.get_l("USERADMN") || s.get_l("USERALTA")) out.push_back(util::trim(s.get_c("USERNAME")));
+  return out;
+}
+
+TEST(Tavlexctl, TheDemoHasOneAdministratorWhoMadeIt) {
+  test::TempDir dir;
+  // No name to be found: the first of the twelve.
+  test::sign_on_tools_as(dir.file("nobody"), "");
+  std::string out;
+  ASSERT_EQ(ctl({dir.file("a"), "demo"}, &out), 0);
+  EXPECT_EQ(out, "The administrator of this board is ANNA BERG.\n");
+  EXPECT_EQ(administrators(dir.file("a")), std::vector<std::string>{"ANNA BERG"});
+  // Whoever made it, added as the thirteenth person.
+  test::sign_on_tools_as(dir.file("win"), "visitor");
+  ASSERT_EQ(ctl({dir.file("b"), "demo"}, &out), 0);
+  EXPECT_EQ(out, "The administrator of this board is VISITOR.\n");
+  EXPECT_EQ(administrators(dir.file("b")), std::vector<std::string>{"VISITOR"});
+  ASSERT_EQ(ctl({dir.file("b"), "summary"}, &out), 0);
+  EXPECT_EQ(out.substr(0, 11), "USER.DB 13 ");
+  // New people on it get no rights unless given.
+  store::Session s;
+  ASSERT_TRUE(s.use(dir.file("b") + "/" + store::kSystFile, "S"));
+  s.go_top();
+  EXPECT_FALSE(s.get_l("SYSTADMN"));
+  EXPECT_FALSE(s.get_l("SYSTALTA"));
+}
+
 TEST(Tavlexctl, DemoRefusesAnExistingBoard) {
   test::TempDir dir;
-  ASSERT_EQ(ctl({dir.str(), "demo"}), 0);
+  ASSERT_EQ(demo(dir, dir.str()), 0);
   std::string out;
   ASSERT_EQ(ctl({dir.str(), "summary"}, &out), 0);
   EXPECT_EQ(out.substr(0, 11), "USER.DB 12 ");

@@ -55,5 +55,29 @@ TEST(Text, NameAndCodeComparison) {
   EXPECT_TRUE(equal_constant_time("", ""));
 }
 
+TEST(Text, ControlCharactersAreCleanedOnTheWayInAndShownAsQuestionMarksOnTheWayOut) {
+  struct Case {
+    std::string in, cleaned, printed;
+  } cases[] = {
+      {"back soon", "back soon", "back soon"},
+      {"back soon\nO | BOSS | fired | \x1B[2J", "back soon O | BOSS | fired |  [2J",
+       "back soon?O | BOSS | fired | ?[2J"},
+      {"tab\there\r\x7F", "tab here  ", "tab?here??"},
+      {std::string("JOHN\0SMITH", 10), "JOHN", "JOHN?SMITH"},
+      // Letters beyond ASCII stay; C1 controls go, as UTF-8 characters and as lone bytes.
+      {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},
+      {"a\xC2\x9B"
+       "2Jb",
+       "a 2Jb", "a?2Jb"},
+      {"a\x9B"
+       "2Jb\xE9",
+       "a 2Jb\xE9", "a?2Jb\xE9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clean_text(c.in), c.cleaned) << c.in;
+    EXPECT_EQ(printable(c.in), c.printed) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace tavlex::util

@@ -7,6 +7,7 @@
 
 #include "shell/usage.h"
 #include "util/version.h"
+#include "util/text.h"
 
 namespace tavlex::ctl {
 
@@ -105,8 +106,17 @@ bool Args::finish(const std::string& verb) {
   return !bad_;
 }
 
+bool on_off(const std::optional<std::string>& text, std::optional<bool>& out) {
+  if (!text) return true;
+  const std::string v = util::upper(*text);
+  if (v != "ON" && v != "OFF") return false;
+  out = v == "ON";
+  return true;
+}
+
 int fail(const std::string& message) {
-  std::fprintf(stderr, "tavlexctl: %s\n", message.c_str());
+  // A message may quote a name or a comment from a table: never a control character.
+  std::fprintf(stderr, "tavlexctl: %s\n", util::printable(message).c_str());
   return kFailure;
 }
 

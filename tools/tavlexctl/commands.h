@@ -52,6 +52,9 @@ int run(int argc, char* argv[]);
 const std::map<std::string, Verb>& all_verbs();
 // The tool's description with its verbs: "tavlexctl --help" and its manual page.
 util::ProgramHelp program_help();
+// The value of an "on"/"off" option (any case) into `out`, which stays none
+// when the option was not given; false for any other value.
+bool on_off(const std::optional<std::string>& text, std::optional<bool>& out);
 
 // Prints "tavlexctl: MESSAGE" on standard error and returns kFailure.
 int fail(const std::string& message);

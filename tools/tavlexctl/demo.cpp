@@ -1,10 +1,15 @@
 // tavlexctl DATADIR demo: a data directory with a few people, for trying the board.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "commands.h"
 #include "env.h"
+#include "identity/caller.h"
 #include "store/dbcheck.h"
 #include "store/file.h"
+#include "store/people.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -51,13 +56,23 @@ int run_demo(const std::string& datadir, Args& args) {
   db.ord_list_clear();
   if (!db.ord_list_add(ctl.st.data_file(store::kUserN1File)) || !db.ord_list_add(ctl.st.data_file(store::kUserN2File)))
     return fail("cannot open the USER.DB indexes");
+  // One administrator: the person who made the demo (found as the board
+  // finds who signs on), added to the twelve; else the first of them.
+  std::vector<DemoPerson> people(std::begin(kPeople), std::end(kPeople));
+  std::string admin = kPeople[0].name;
+  if (auto caller = identity::Caller::identify(datadir); caller) {
+    admin = util::trim(store::person_key((*caller)->name));
+    const bool listed = std::any_of(people.begin(), people.end(), [&](const DemoPerson& p) { return admin == p.name; });
+    if (!listed) people.push_back({nullptr, "I", 0, 0, "", ""});
+  }
   const util::LocalTime now = ctl.clock.now();
-  for (const DemoPerson& p : kPeople) {
+  for (const DemoPerson& p : people) {
+    const std::string name = p.name ? p.name : admin;
     if (!db.append_blank()) return fail("cannot append to USER.DB");
     Status w = store::write_user_defaults(db);
-    if (w) w = db.put_c("USERNAME", p.name);
-    if (w) w = db.put_l("USERADMN", true);
-    if (w) w = db.put_l("USERALTA", true);
+    if (w) w = db.put_c("USERNAME", name);
+    if (w) w = db.put_l("USERADMN", name == admin);
+    if (w) w = db.put_l("USERALTA", name == admin);
     if (w) w = db.put_d("USERDATE", util::Date::from_ymd(1980, 1, 1));
     if (w) w = db.put_c("USERTIME", "00:00");
     if (w) w = db.put_c("USERSTAT", p.status);
@@ -78,13 +93,17 @@ int run_demo(const std::string& datadir, Args& args) {
   }
   if (Status c = db.commit(); !c) return fail(c.error().message);
   db.close_all();
+  std::printf("The administrator of this board is %s.\n", util::printable(admin).c_str());
   return kOk;
 }
 
 const Registrar reg({"demo", "DATADIR demo",
                      "Makes a new board in DATADIR (created when missing) with twelve people, some\n"
-                     "in, some out and some unavailable, for trying the program. Refuses to touch a\n"
-                     "directory that already holds a board.",
+                     "in, some out and some unavailable, for trying the program. It has one\n"
+                     "administrator: the caller (found as the board finds who signs on), added as a\n"
+                     "thirteenth person when not one of the twelve; without a name, ANNA BERG. The\n"
+                     "administrator's name is printed. Refuses to touch a directory that already\n"
+                     "holds a board.",
                      &run_demo});
 
 }  // namespace

@@ -21,8 +21,9 @@ int run_erase_log(const std::string& datadir, Args& args) {
   const Status s = admin::erase_log(caller->env, kind, boxes);
   caller->env.db.close_all();
   if (!s)
-    return conclude(caller->st, fail(s.error().code == ErrorCode::InUse ? s.error().message + "; nothing was erased"
-                                                                        : s.error().message));
+    return conclude(caller->st, fail(s.error().code == ErrorCode::InUse || s.error().code == ErrorCode::Denied
+                                         ? s.error().message + "; nothing was erased"
+                                         : s.error().message));
   return conclude(caller->st, kOk);
 }
 

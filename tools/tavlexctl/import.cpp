@@ -1,5 +1,5 @@
-// tavlexctl DATADIR import FILE [--admin] [--alter]: adds the names of a text
-// file as the import dialog does.
+// tavlexctl DATADIR import FILE [--admin on|off] [--alter on|off]: adds the
+// names of a text file as the import dialog does.
 #include "admin/import.h"
 
 #include <cstdio>
@@ -12,26 +12,35 @@ namespace tavlex::ctl {
 namespace {
 
 int run_import(const std::string& datadir, Args& args) {
-  const bool admin = args.flag("admin");
-  const bool alter = args.flag("alter");
+  const std::optional<std::string> admin_text = args.option("admin"), alter_text = args.option("alter");
   const std::vector<std::string> words = args.positional();
   if (!args.finish("import")) return usage("import", "");
   if (words.size() != 1) return usage("import", "name one file");
-  auto caller = people_admin(datadir);
+  std::optional<bool> admin, alter;
+  if (!on_off(admin_text, admin) || !on_off(alter_text, alter))
+    return usage("import", "--admin and --alter take on or off");
+  // A file that cannot be imported (missing, not a regular file, not text) is
+  // said before anything is done.
+  if (auto n = admin::count_names(words[0]); !n) return fail(words[0] + ": " + n.error().message);
+  auto caller = people_admin(datadir, true);
   if (!caller) return kFailure;
   Env& env = caller->env;
 
-  const Result<admin::ImportCount> count = admin::import_names(env, words[0], admin, alter, 0);
+  // The rights the import dialog proposes: the installation's, unless given.
+  const Result<admin::ImportCount> count =
+      admin::import_names(env, words[0], admin.value_or(env.st.MSYSTADMN), alter.value_or(env.st.MSYSTALTA), 0);
   if (!count) return conclude(env.st, fail(words[0] + ": " + count.error().message));
   std::printf("%zu added, %zu skipped\n", count->added, count->skipped);
   if (count->rejected) std::fprintf(stderr, "tavlexctl: %zu lines rejected: %s\n", count->rejected, admin::kTextRule);
   return conclude(env.st, kOk);
 }
 
-const Registrar reg({"import", "DATADIR import FILE [--admin] [--alter]",
+const Registrar reg({"import", "DATADIR import FILE [--admin on|off] [--alter on|off]",
                      "Adds every name of FILE (one a line) that has no record yet, as the import\n"
-                     "dialog does; --admin and --alter give the new people administrator rights and\n"
-                     "the right to change anyone's status. Prints \"N added, M skipped\" (skipped:\n"
+                     "dialog does. The new people get administrator rights (--admin) and the right\n"
+                     "to change anyone's status (--alter) as the installation's setup proposes them\n"
+                     "for new people, unless these options say otherwise. FILE must be a regular\n"
+                     "file (not a directory or a pipe). Prints \"N added, M skipped\" (skipped:\n"
                      "already on the board, or the record stayed locked). Lines longer than 48\n"
                      "characters are divided into names of 48. Names are read as plain text (ASCII or\n"
                      "UTF-8): lines that are not text are rejected and counted on standard error, and\n"

@@ -24,7 +24,7 @@ int run_list(const std::string& datadir, Args& args) {
   store::SYS_INIT(ctl.st);
   store::Session& db = ctl.db;
   db.select(shell::kListingArea);
-  if (!store::open_people(ctl.env)) return fail("File Access Error: USER.DB");
+  if (Status s = store::open_people(ctl.env); !s) return fail("File Access Error: USER.DB: " + s.error().message);
   db.set_order(by_status ? 2 : 1);
   // The whole order at one moment: each person once, whatever changes
   // meanwhile; then the lines, written in one go.
@@ -46,7 +46,7 @@ int run_list(const std::string& datadir, Args& args) {
     std::string line = util::trim(status);
     for (int col = 1; col < shell::kListingColumns; ++col)
       line += " | " + util::rtrim(text[static_cast<std::size_t>(col)]);
-    out += util::rtrim(line);
+    out += util::printable(util::rtrim(line));
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

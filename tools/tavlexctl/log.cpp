@@ -38,9 +38,11 @@ int run_log(const std::string& datadir, Args& args) {
   const int n = limit < 0 ? rows.count() : static_cast<int>(std::min<long>(limit, rows.count()));
   for (int r = 0; r < n; ++r) {
     const admin::LogEntry& e = rows.at(r);
-    std::string line = e.date + "\t" + e.time + "\t" + util::trim(e.app) + "\t" + util::trim(e.user) + "\t" +
-                       util::trim(e.description);
-    if (kind == admin::LogKind::Acty) line += "\t" + util::trim(e.comments);
+    // Each column printable on its own: the tabs between them stay.
+    const auto col = [](const std::string& v) { return util::printable(util::trim(v)); };
+    std::string line =
+        col(e.date) + "\t" + col(e.time) + "\t" + col(e.app) + "\t" + col(e.user) + "\t" + col(e.description);
+    if (kind == admin::LogKind::Acty) line += "\t" + col(e.comments);
     std::printf("%s\n", line.c_str());
   }
   env.db.close_all();

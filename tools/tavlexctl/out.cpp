@@ -26,11 +26,18 @@ bool parse_clock(const std::string& text, int& hour, int& minute) {
   return hour <= 23 && minute <= 59;
 }
 
+// A plain decimal number of hours: digits, and a fraction after a point
+// ("8", "1.5"). No sign, blanks, exponent or hexadecimal.
 bool parse_hours(const std::string& text, double& hours) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  hours = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && hours >= 0 && hours <= 24 * 366;
+  const auto point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string("0") : text.substr(point + 1);
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(whole) || !digits(fraction)) return false;
+  hours = std::strtod(text.c_str(), nullptr);
+  return hours <= 24 * 366;
 }
 
 int run_out(const std::string& datadir, Args& args) {
@@ -47,7 +54,8 @@ int run_out(const std::string& datadir, Args& args) {
   int back_hour = 0, back_minute = 0;
   if (back && !parse_clock(*back, back_hour, back_minute)) return usage("out", "--back takes a time HH:MM");
   double hours = 0;
-  if (hours_text && !parse_hours(*hours_text, hours)) return usage("out", "--for takes a number of hours");
+  if (hours_text && !parse_hours(*hours_text, hours))
+    return usage("out", "--for takes a number of hours (digits, with a fraction after a point: 8, 1.5)");
 
   int rc = kOk;
   auto target = find_status_target(datadir, name, code, rc);

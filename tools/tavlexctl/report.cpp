@@ -2,6 +2,7 @@
 // writes a listing report to a text file as the file dialog does.
 #include <cstdio>
 
+#include "admin_caller.h"
 #include "commands.h"
 #include "env.h"
 #include "identity/caller.h"
@@ -32,9 +33,18 @@ int run_report(const std::string& datadir, Args& args) {
   if (by_status && *kind != reports::Kind::Tvlx && *kind != reports::Kind::User)
     return usage("report", "--by-status applies to tvlx and user only");
 
-  auto caller = identity::Caller::identify(datadir);
-  if (!caller) return fail(caller.error().message);
-  Env& env = (*caller)->env;
+  // The logs and the list of persons are reports of the administration: they
+  // need the right, as the log and users verbs do. The in-out listing is everyone's.
+  std::unique_ptr<identity::Caller> caller;
+  if (*kind == reports::Kind::Tvlx) {
+    auto identified = identity::Caller::identify(datadir);
+    if (!identified) return fail(identified.error().message);
+    caller = std::move(*identified);
+  } else {
+    caller = admin_caller(datadir);
+    if (!caller) return kFailure;
+  }
+  Env& env = caller->env;
   StderrBoxes boxes;
 
   if (Status s = reports::open_report_table(env, *kind, by_status); !s) return fail(s.error().message);
@@ -54,7 +64,8 @@ const Registrar reg({"report",
                      "and errs the activity and error logs newest first, user the list of persons.\n"
                      "--widths picks the column widths: default, full, or fit to the data.\n"
                      "The in-out listing logs \"Printed to File In-Out Listing\", or an error entry when\n"
-                     "the file cannot be created (exit code 1).",
+                     "the file cannot be created (exit code 1). acty, errs and user need the caller's\n"
+                     "administrator right, as the board offers them only in its administration.",
                      &run_report});
 
 }  // namespace

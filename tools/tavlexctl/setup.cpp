@@ -32,19 +32,6 @@ class ScriptedTvlx final : public admin::TvlxSetupDialog {
   }
 };
 
-// "on"/"off" into a switch; false for anything else.
-bool on_off(const std::string& option, const std::string& value, std::optional<bool>& out) {
-  const std::string v = util::upper(value);
-  if (v == "ON")
-    out = true;
-  else if (v == "OFF")
-    out = false;
-  else
-    return false;
-  (void)option;
-  return true;
-}
-
 // An item of a setup list, named as the list names it (any case) or by the
 // number it stands for. Empty when it is not one of the items.
 std::string list_item(const std::vector<std::string>& items, const std::string& value,
@@ -61,7 +48,7 @@ std::string list_item(const std::vector<std::string>& items, const std::string& 
 
 void print_settings(const ProgramState& st) {
   auto yn = [](bool b) { return b ? "on" : "off"; };
-  std::printf("name\t%s\n", util::trim(st.MSYSTNAME).c_str());
+  std::printf("name\t%s\n", util::printable(util::trim(st.MSYSTNAME)).c_str());
   std::printf("acty\t%s\nerrs\t%s\nopen\t%s\nbuff\t%s\nmeter\t%s\n", yn(st.MSYSTACTY), yn(st.MSYSTERRS),
               yn(st.MSYSTOPEN), yn(st.MSYSTBUFF), yn(st.MSYSTUMTR));
   std::printf("date\t%s\nclock\t%s\n", util::trim(st.MSYSTDATE).c_str(), util::trim(st.MSYSTTIME).c_str());
@@ -85,10 +72,10 @@ int run_setup(const std::string& datadir, Args& args) {
 
   std::optional<bool> syst_sw[7], tvlx_sw[3];
   for (int i = 0; i < 7; ++i)
-    if (syst_raw[i] && !on_off(kSystSwitches[i], *syst_raw[i], syst_sw[i]))
+    if (!on_off(syst_raw[i], syst_sw[i]))
       return usage("setup", std::string("--") + kSystSwitches[i] + " takes on or off");
   for (int i = 0; i < 3; ++i)
-    if (tvlx_raw[i] && !on_off(kTvlxSwitches[i], *tvlx_raw[i], tvlx_sw[i]))
+    if (!on_off(tvlx_raw[i], tvlx_sw[i]))
       return usage("setup", std::string("--") + kTvlxSwitches[i] + " takes on or off");
   std::string date_name;
   if (date) {

@@ -79,14 +79,15 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
 int finish_status_change(StatusTarget& target, const Status& s, const std::string& done) {
   Env& env = target.caller->env;
   if (!s) {
-    store::LOGERRS(env, "Record Access Error: USER.DB");
+    // A table that can only be read here takes no error entry either.
+    if (s.error().code != ErrorCode::Denied) store::LOGERRS(env, "Record Access Error: USER.DB");
     env.db.close_all();
     const std::string why = s.error().message;
     fail(s.error().code == ErrorCode::Locked ? why : target.name + ": " + why);
     return conclude(env.st, kFailure);
   }
   env.db.close_all();
-  std::printf("%s\n", done.c_str());
+  std::printf("%s\n", util::printable(done).c_str());
   return conclude(env.st, kOk);
 }
 

@@ -48,24 +48,15 @@ class ConfirmedBoxes final : public util::MessageBoxes {
 // in line.
 void print_rows(const std::vector<admin::UserRow>& rows) {
   std::size_t width = 9;  // "User Name"
-  for (const admin::UserRow& r : rows) width = std::max(width, util::char_count(util::rtrim(r.name)));
+  for (const admin::UserRow& r : rows) width = std::max(width, util::char_count(util::printable(util::rtrim(r.name))));
   const auto name_cell = [width](const std::string& name) {
     return name + std::string(width - util::char_count(name), ' ');
   };
   std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell("User Name").c_str(), "Admin", "Alt-for-All", "LastDate",
               "LastTime", "Total");
   for (const admin::UserRow& r : rows)
-    std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell(util::rtrim(r.name)).c_str(), r.admin.c_str(),
-                r.alta.c_str(), r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
-}
-
-// "on"/"off" into `out`; false for anything else.
-bool switch_value(const std::optional<std::string>& text, std::optional<bool>& out) {
-  if (!text) return true;
-  const std::string v = util::upper(*text);
-  if (v != "ON" && v != "OFF") return false;
-  out = v == "ON";
-  return true;
+    std::printf("%s  %-5s  %-11s  %-8s  %-8s  %6s\n", name_cell(util::printable(util::rtrim(r.name))).c_str(),
+                r.admin.c_str(), r.alta.c_str(), r.last_date.c_str(), r.last_time.c_str(), util::trim(r.total).c_str());
 }
 
 int run_users(const std::string& datadir, Args& args) {
@@ -77,7 +68,7 @@ int run_users(const std::string& datadir, Args& args) {
   if (!words.empty()) words.erase(words.begin());
   const std::string name = name_from_words(words);
   std::optional<bool> admin, alter;
-  if (!switch_value(admin_text, admin) || !switch_value(alter_text, alter))
+  if (!on_off(admin_text, admin) || !on_off(alter_text, alter))
     return usage("users", "--admin and --alter take on or off");
   const bool options = new_name || code || admin || alter;
   if (action.empty()) {
@@ -90,9 +81,13 @@ int run_users(const std::string& datadir, Args& args) {
     return usage("users", action == "add" ? "add takes the name itself, not --name" : "delete takes no options");
   }
 
-  auto caller = people_admin(datadir);
+  bool made_first = false;
+  auto caller = people_admin(datadir, action == "add", &made_first);
   if (!caller) return kFailure;
   Env& env = caller->env;
+  // "add" of the caller on a board with no person: the caller has just been
+  // made its first person; what the options say is a change of that record.
+  const bool added_self = made_first && action == "add" && store::person_key(name) == store::person_key(caller->name);
 
   const Status opened = store::open_people(env);
   tell_repairs(env.st);
@@ -104,7 +99,7 @@ int run_users(const std::string& datadir, Args& args) {
     return kOk;
   }
 
-  if (action != "add" && !env.db.seek(store::person_key(name))) {
+  if ((action != "add" || added_self) && !env.db.seek(store::person_key(name))) {
     env.db.close_all();
     return fail("no person named '" + name + "'");
   }
@@ -118,10 +113,15 @@ int run_users(const std::string& datadir, Args& args) {
   };
   ConfirmedBoxes boxes;
   admin::UserAdmin users(env, boxes, ports);
-  const Status s = action == "delete" ? users.USER_DELE() : users.USER_EDIT(action == "add");
+  if (added_self && !code && !admin && !alter) {
+    env.db.close_all();
+    std::printf("Added User %s\n", util::trim(store::person_key(name)).c_str());
+    return conclude(env.st, kOk);
+  }
+  const Status s = action == "delete" ? users.USER_DELE() : users.USER_EDIT(action == "add" && !added_self);
   env.db.close_all();
   if (!s) return conclude(env.st, fail(s.error().message));
-  const std::string shown = util::upper(util::trim(action == "change" && new_name ? *new_name : name));
+  const std::string shown = util::trim(store::person_key(action == "change" && new_name ? *new_name : name));
   std::printf("%s %s\n",
               action == "add"      ? "Added User"
               : action == "change" ? "Edited User"

@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "store/people.h"
 #include "identity/caller.h"
-#include "store/tables.h"
+#include "store/people.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
@@ -18,13 +17,11 @@ int run_whoami(const std::string& datadir, Args& args) {
   if (!caller) return fail(caller.error().message);
   identity::Caller& me = **caller;
 
-  store::Session& db = me.db;
-  if (!db.use(me.st.data_file(store::kUserFile), store::kUserAlias) ||
-      !db.ord_list_add(me.st.data_file(store::kUserN1File)))
-    return fail("File Access Error: USER.DB");
-  const bool has_record = db.seek(store::person_key(me.name));
-  db.close_all();
-  std::printf("name: %s\nrecord: %s\n", me.name.c_str(), has_record ? "yes" : "no");
+  // Read from the table itself: the answer does not depend on its indexes.
+  const auto found = store::look_up_person(me.env, store::person_key(me.name));
+  me.db.close_all();
+  if (!found) return fail("File Access Error: USER.DB: " + found.error().message);
+  std::printf("name: %s\nrecord: %s\n", util::printable(me.name).c_str(), found->found ? "yes" : "no");
   return kOk;
 }
 

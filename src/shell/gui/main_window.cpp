@@ -44,14 +44,14 @@ void MainWindow::build(bool status_control) {
   bar_ = new ButtonBar(run, this);
   addToolBar(Qt::TopToolBarArea, bar_);
   if (status_control) bar_->create_status_control(icon_name_, status_tip());
-  message_bar_ = new MessageBar(QString::fromStdString(util::rtrim(st_.MSYSTNAME)), this);
+  message_bar_ = new MessageBar(QString::fromStdString(shell::resting_message(st_)), this);
   setStatusBar(message_bar_);
 }
 
 void MainWindow::run_command(int item) {
   if (shell_) shell::run_command(*shell_, item);
   // System Setup may have renamed the installation.
-  if (message_bar_) message_bar_->set_resting(QString::fromStdString(util::rtrim(st_.MSYSTNAME)));
+  if (message_bar_) message_bar_->set_resting(QString::fromStdString(shell::resting_message(st_)));
 }
 
 void MainWindow::set_icon(const QString& name) {

@@ -54,8 +54,9 @@ struct Fixture {
   QStringList ran;
   std::unique_ptr<Board> board;
 
-  explicit Fixture(bool admin, const std::string& status = "I") {
+  explicit Fixture(bool admin, const std::string& status = "I", bool read_only = false) {
     st.MUSERADMN = admin;
+    st.read_only = read_only;
     st.MUSERNAME = "JANE SMITH";
     st.MSYSTNAME = "Harbour Street Office        ";
     st.shell.CMYSTAT = status;
@@ -107,6 +108,12 @@ class MainWindowTest : public QObject {
     // The resting text is the installation's name without trailing blanks, centred.
     QCOMPARE(f.window().message_bar()->text(), QString("Harbour Street Office"));
     QCOMPARE(f.window().message_bar()->findChild<QLabel*>("messageText")->alignment(), Qt::AlignCenter);
+  }
+
+  void aBoardThatCanOnlyBeReadSaysSoInTheMessageBar() {
+    Fixture g(false, "I", true);
+    QVERIFY(g.window().message_bar()->text().startsWith("Harbour Street Office"));
+    QVERIFY(g.window().message_bar()->text().contains("read only"));
   }
 
   void administratorGetsMenuAWithAdministration() {
