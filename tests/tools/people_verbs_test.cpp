@@ -95,13 +95,15 @@ TEST_F(PeopleVerbs, ImportedPeopleGetTheInstallationsRightsUnlessTold) {
 // Names are upper-cased as Unicode text, and the list keeps its columns in
 // line for names with letters of more than one byte.
 TEST_F(PeopleVerbs, UnicodeNamesImportUpperCasedAndListInLine) {
-  ASSERT_EQ(ctl({"import", file("STAFF.TXT", "zo\u00eb m\u00fcller\ntester\nZO\u00cb M\u00dcLLER\n"), "--admin"}), 0)
+  ASSERT_EQ(ctl({"import", file("STAFF.TXT", "zo\u00eb m\u00fcller\ntester\nZO\u00cb M\u00dcLLER\n"), "--admin", "on"}), 0)
       << err;
-  EXPECT_EQ(out, "2 added, 1 skipped\n");
+  // The caller, the first person of a new board, was made its administrator
+  // before the import.
+  EXPECT_EQ(out, "1 added, 2 skipped\n");
   ASSERT_EQ(ctl({"users"}), 0) << err;
   EXPECT_EQ(out,
             "User Name   Admin  Alt-for-All  LastDate  LastTime   Total\n"
-            "TESTER      Yes    No           01/01/80  00:00          0\n"
+            "TESTER      Yes    Yes          01/01/80  00:00          0\n"
             "ZO\u00cb M\u00dcLLER  Yes    No           01/01/80  00:00          0\n");
 }
 

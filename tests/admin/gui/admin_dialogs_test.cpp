@@ -171,10 +171,10 @@ class AdminDialogsTest : public QObject {
     QCOMPARE(tavlex::gui::QtMessageBoxes::lastTitle(), QString("Rebuild Indexes"));
     QCOMPARE(b.log(store::kActyFile), QStringList{"JANE SMITH|Reindexed Databases"});
 
-    QCOMPARE(QString::fromStdString(rebuild_report({true, true, true, true, {}})),
+    QCOMPARE(QString::fromStdString(rebuild_report({true, true, true, true, {}, {}})),
              QString("Rebuilt: USER.N1, USER.N2, ACTY.NX, ERRS.NX."));
     // A step whose write failed is not reported as skipped for being in use.
-    RebuildResult failed{true, true, false, true, {}};
+    RebuildResult failed{true, true, false, true, {}, {}};
     failed.why[2] = make_error(ErrorCode::Io, "ACTY.NX: disk full");
     const QString text = QString::fromStdString(rebuild_report(failed));
     QVERIFY2(text.contains("Not rebuilt because a write failed:\nACTY.NX: ACTY.NX: disk full"), qPrintable(text));
