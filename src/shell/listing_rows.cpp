@@ -61,10 +61,13 @@ ListingRow row_from(const Record& rec, const ProgramState& st) {
   ListingRow row;
   const std::string status = rec.get_c("USERSTAT");
   row.picture = status_picture(status);
+  row.status = status;
   row.text[1] = rec.get_c("USERNAME");
   if (status != "I") {
     row.text[2] = when_text(rec.get_d("DATELEFT"), static_cast<int>(rec.get_n("TIMELEFT")), st);
-    row.text[3] = when_text(rec.get_d("DATEBACK"), static_cast<int>(rec.get_n("TIMEBACK")), st);
+    row.back = rec.get_d("DATEBACK");
+    row.back_slot = static_cast<int>(rec.get_n("TIMEBACK"));
+    row.text[3] = when_text(row.back, row.back_slot, st);
     row.text[4] = rec.get_c("COMMENTS");
     row.text[5] = rec.get_c("CONTACTS");
   }

@@ -31,6 +31,10 @@ const std::array<std::string, kListingColumns>& listing_headers();
 struct ListingRow {
   std::string picture;                            // "GRN", "YEL" or "RED"
   std::array<std::string, kListingColumns> text;  // text[0] is always empty
+  // What the overdue marking needs: the status and the due-back as stored.
+  std::string status;
+  util::Date back;
+  int back_slot = 0;
 };
 
 // "GRN" for "I", "YEL" for "U", "RED" for anything else.
