@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/overdue.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -135,6 +136,16 @@ ListingRow ListingRows::row(std::size_t i) const {
   AtListing at(db_);
   if (!db_.used()) return {};
   return read_row(db_.view(rows_.record(i)), st_);
+}
+
+bool ListingRows::overdue(std::size_t i) const {
+  if (st_.MSYSTAUTO || i >= rows_.size()) return false;
+  return shell::overdue(row(i), clock_.now(), st_);
+}
+
+std::int64_t ListingRows::slot_now() const {
+  const util::LocalTime now = clock_.now();
+  return now.date.days() * 288 + now.hour * 12 + now.minute / 5;
 }
 
 void ListingRows::collect_trouble() {
