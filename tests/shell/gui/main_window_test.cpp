@@ -85,7 +85,7 @@ QSet<int> range(int from, int to) {
   return r;
 }
 
-const QSet<int> kEveryone = range(102, 109) + QSet<int>{201, 401, 402, 501};
+const QSet<int> kEveryone = range(102, 110) + QSet<int>{201, 401, 402, 501};
 
 }  // namespace
 
@@ -158,6 +158,9 @@ private slots:
       QTest::keyClick(focus, k.key);
       QCOMPARE(f.ran, QStringList({k.ran}));
     }
+    f.ran.clear();
+    QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);  // the roll-call
+    QCOMPARE(f.ran, QStringList({"ROLLCALL"}));
     // With Shift the keys are not the accelerators.
     f.ran.clear();
     QTest::keyClick(focus, Qt::Key_F2, Qt::ShiftModifier);
