@@ -92,9 +92,9 @@ TEST_F(RollCallTest, PrintsAtOnceAndLogsAndTheFileHoldsTheSameLines) {
   std::vector<std::string> said;
   for (const test::Said& s : printer.job.said) said.push_back(s.text);
   ASSERT_GE(said.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(said.begin(), said.begin() + 6),
-            (std::vector<std::string>{"Acme Office", "Roll-Call", "03/04/26 @ 10:00 AM", "Page 1", "NAME",
-                                      "LAST CHANGE"}));
+  EXPECT_EQ(
+      std::vector<std::string>(said.begin(), said.begin() + 6),
+      (std::vector<std::string>{"Acme Office", "Roll-Call", "03/04/26 @ 10:00 AM", "Page 1", "NAME", "LAST CHANGE"}));
   EXPECT_EQ(said.back(), "Persons in: 5");
   // Seven lines over two pages, the second with its own headings.
   EXPECT_EQ(printer.job.pages_started, 2);
@@ -144,6 +144,48 @@ TEST_F(RollCallTest, TavlexctlWritesTheRollCall) {
   EXPECT_EQ(tavlex::test::run_program(tavlex::test::bin_path("tavlexctl"),
                                       {b.dir.str(), "report", "roll-call", "--file", path, "--by-status"}),
             2);
+}
+
+// The printed layouts drawn into PDF files by the tool, read back by pdftotext.
+TEST_F(RollCallTest, TavlexctlDrawsThePrintedLayoutIntoAPdf) {
+  ASSERT_TRUE(b.db.seek("CLARK"));
+  ASSERT_TRUE(b.db.rlock());
+  ASSERT_TRUE(b.db.put_c("USERNAME", "CLARK (\xc3\x89TAGE 2)").ok());
+  b.db.unlock();
+  b.db.close_all();
+  tavlex::test::sign_on_tools_as(b.dir.file("win"), "clerk");
+  auto pdf_text = [&](const std::string& kind, const std::string& path) {
+    std::string out, err;
+    EXPECT_EQ(tavlex::test::run_program(tavlex::test::bin_path("tavlexctl"),
+                                        {b.dir.str(), "report", kind, "--pdf", path}, &out, &err),
+              0)
+        << err;
+    std::string text;
+    EXPECT_EQ(tavlex::test::run_program("/usr/bin/env", {"pdftotext", "-layout", path, "-"}, &text, &err), 0) << err;
+    return text;
+  };
+  const std::string roll = pdf_text("roll-call", b.dir.file("roll.pdf"));
+  EXPECT_NE(roll.find("Network In-Out System"), std::string::npos) << roll;
+  EXPECT_NE(roll.find("Roll-Call"), std::string::npos) << roll;
+  EXPECT_NE(roll.find("CLARK (\xc3\x89TAGE 2)"), std::string::npos) << roll;
+  EXPECT_NE(roll.find("ADAMS"), std::string::npos);
+  EXPECT_NE(roll.find("03/04/26 @ 08:55 AM"), std::string::npos);
+  EXPECT_NE(roll.find("Persons in: 5"), std::string::npos);
+  EXPECT_EQ(roll.find("BAKER"), std::string::npos);
+  EXPECT_EQ(activity().back(), "Printed Roll-Call");
+
+  const std::string listing = pdf_text("tvlx", b.dir.file("tvlx.pdf"));
+  EXPECT_NE(listing.find("In-Out Listing"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("CHECKED OUT"), std::string::npos) << listing;
+  for (const char* name : {"ADAMS", "BAKER", "DAVIS"}) EXPECT_NE(listing.find(name), std::string::npos) << name;
+  EXPECT_EQ(activity().back(), "Printed In-Out Listing");
+
+  std::string out, err;
+  EXPECT_EQ(
+      tavlex::test::run_program(tavlex::test::bin_path("tavlexctl"),
+                                {b.dir.str(), "report", "tvlx", "--pdf", b.dir.file("no/such/x.pdf")}, &out, &err),
+      1);
+  EXPECT_NE(err.find("no/such/x.pdf"), std::string::npos) << err;
 }
 
 }  // namespace
