@@ -142,10 +142,11 @@ Status file_failed(ReportEnv& env, const Report& report, const std::string& path
 
 }  // namespace
 
-std::string date_time_line(ReportEnv& env) {
-  const util::LocalTime now = env.clock.now();
-  return util::date_to_text(now.date, env.st.date_format) + " @ " +
-         util::TWELVE(util::format_hms(now.hour, now.minute, now.second), env.st.MSYSTTIME);
+std::string date_time_line(ReportEnv& env) { return date_time_line(env.clock.now(), env.st); }
+
+std::string date_time_line(const util::LocalTime& now, const ProgramState& st) {
+  return util::date_to_text(now.date, st.date_format) + " @ " +
+         util::TWELVE(util::format_hms(now.hour, now.minute, now.second), st.MSYSTTIME);
 }
 
 void MAINPRINT(ReportEnv& env, Kind kind) {

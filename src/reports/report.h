@@ -239,5 +239,7 @@ Widths MAX_CALC(ReportEnv& env, Kind kind);
 
 // The date and time line of the page header.
 std::string date_time_line(ReportEnv& env);
+// The same for a given moment: "06/05/95 @ 09:03:00 AM".
+std::string date_time_line(const util::LocalTime& now, const ProgramState& st);
 
 }  // namespace tavlex::reports

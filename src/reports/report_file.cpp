@@ -47,6 +47,27 @@ Status open_report_table(Env& env, Kind kind, bool by_status) {
   return Status::success();
 }
 
+namespace {
+
+// The report of a request, set up as the dialogs would leave it untouched.
+Report requested_report(ReportEnv& renv, const FileReportRequest& request) {
+  Report report = new_report(renv.st, request.kind);
+  report.file_name = request.path;
+  switch (request.widths) {
+    case WidthSet::Default:
+      break;
+    case WidthSet::Full:
+      report.NWID = full_widths(request.kind);
+      break;
+    case WidthSet::Fit:
+      report.NWID = MAX_CALC(renv, request.kind);
+      break;
+  }
+  return report;
+}
+
+}  // namespace
+
 Status report_to_file(Env& env, const FileReportRequest& request, ReportLog& log, util::MessageBoxes& boxes) {
   SessionRows rows(env.db);
   NoDialogs dialogs;
@@ -55,14 +76,31 @@ Status report_to_file(Env& env, const FileReportRequest& request, ReportLog& log
 
   const PrintOptions kept = env.st.print_options;
   env.st.print_options = PrintOptions{};
-  Report report = new_report(env.st, request.kind);
-  report.file_name = request.path;
-  switch (request.widths) {
-    case WidthSet::Default: break;
-    case WidthSet::Full: report.NWID = full_widths(request.kind); break;
-    case WidthSet::Fit: report.NWID = MAX_CALC(renv, request.kind); break;
+  Status s = MAINPRINTF(renv, requested_report(renv, request));
+  env.st.print_options = kept;
+  return s;
+}
+
+Status report_to_printer(Env& env, const FileReportRequest& request, Printer& printer, ReportLog& log,
+                         util::MessageBoxes& boxes) {
+  SessionRows rows(env.db);
+  NoDialogs dialogs;
+  ReportEnv renv{env.st, rows, env.clock, env.pump, boxes, dialogs, printer, log};
+
+  const PrintOptions kept = env.st.print_options;
+  env.st.print_options = PrintOptions{};
+  const Report report = requested_report(renv, request);
+  const KindDef& def = kind_def(request.kind);
+  std::unique_ptr<PrintJob> job = printer.open("TAVLEX.DOC", false);
+  Status s;
+  if (job && job->status() > 0) {
+    MAINPRINTP(renv, report, *job);
+    if (def.logged) log.activity(std::string("Printed ") + def.title);
+  } else {
+    if (def.logged) log.error("Printer Setup Error");
+    s = make_error(ErrorCode::Io, "Printer Setup Error");
   }
-  Status s = MAINPRINTF(renv, report);
+  if (job) job->end();
   env.st.print_options = kept;
   return s;
 }

@@ -28,4 +28,12 @@ Status open_report_table(Env& env, Kind kind, bool by_status);
 // were. Stop boxes go to `boxes`; log entries to `log`.
 Status report_to_file(Env& env, const FileReportRequest& request, ReportLog& log, util::MessageBoxes& boxes);
 
+// Prints the report of the table selected in env.db on `printer` as the
+// printer dialog would with the request's widths and every option at its
+// program-start value (`request.path` is not used): the printed layout, and
+// "Printed " with the title in the log of a logged kind; "Printer Setup
+// Error" when the job cannot be opened.
+Status report_to_printer(Env& env, const FileReportRequest& request, Printer& printer, ReportLog& log,
+                         util::MessageBoxes& boxes);
+
 }  // namespace tavlex::reports

@@ -15,6 +15,7 @@ const std::vector<Command>& command_table() {
       {107, "F7", "F7_BMP", "Sort In-Out Listing", "", false},
       {108, "F8", "F8_BMP", "Update In-Out Listing", "", false},
       {109, "F9", "F9_BMP", "Print In-Out Listing", "", false},
+      {110, "Ctrl+R", "", "Print the Roll-Call: Who Is In Now", "", false},
       {201, "F10", "F10_BMP", "Setup Your Tavlex Operating Parameters", "", false},
       {301, "", "", "Manage System Setup Information", "", true},
       {302, "", "", "Manage In-Out Setup Information", "", true},
@@ -113,6 +114,9 @@ void run_command(Shell& sh, int item) {
     case 107: sh.procs.run(Procedure::INOUTSRT); break;
     case 108: sh.procs.run(Procedure::INOUTUPD); break;
     case 109: with_timer_paused(sh, false, Procedure::MAINPRINT); break;
+    case 110:
+      with_timer_paused(sh, false, Procedure::ROLLCALL);
+      break;
     case 201: with_timer_paused(sh, true, Procedure::USER_DISP); break;
     case 401:
       sh.screen.open_help_index();

@@ -18,10 +18,10 @@ namespace tavlex::shell {
 struct AboutTexts;
 
 // Menu item identifiers: 1xx in-out commands, 201 preferences, 3xx
-// administration, 4xx help, 501 exit.
+// administration, 4xx help, 501 exit; 110 the roll-call.
 enum Item : int {
   kCheckInOut = 102, kCheckInOutTyped = 103, kToggleOwn = 104, kGoHome = 105, kFind = 106,
-  kSort = 107, kUpdate = 108, kPrint = 109, kPreferences = 201,
+  kSort = 107, kUpdate = 108, kPrint = 109, kRollCall = 110, kPreferences = 201,
   kSystemSetup = 301, kInOutSetup = 302, kActivityLog = 303, kErrorLog = 304, kUsers = 305,
   kImportUsers = 306, kRebuild = 307, kSummary = 308,
   kHelp = 401, kAbout = 402, kExit = 501,
@@ -29,7 +29,7 @@ enum Item : int {
 
 struct Command {
   int item;
-  std::string key;          // "F1".."F10", "Esc", or empty
+  std::string key;          // "F1".."F10", "Esc", "Ctrl+R", or empty
   std::string bitmap;       // bar picture ("F2_BMP" ...), empty when no button
   std::string message;      // shown while the menu item is highlighted
   std::string bar_message;  // shown while the pointer rests on the button

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/overdue.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -61,10 +62,13 @@ ListingRow row_from(const Record& rec, const ProgramState& st) {
   ListingRow row;
   const std::string status = rec.get_c("USERSTAT");
   row.picture = status_picture(status);
+  row.status = status;
   row.text[1] = rec.get_c("USERNAME");
   if (status != "I") {
     row.text[2] = when_text(rec.get_d("DATELEFT"), static_cast<int>(rec.get_n("TIMELEFT")), st);
-    row.text[3] = when_text(rec.get_d("DATEBACK"), static_cast<int>(rec.get_n("TIMEBACK")), st);
+    row.back = rec.get_d("DATEBACK");
+    row.back_slot = static_cast<int>(rec.get_n("TIMEBACK"));
+    row.text[3] = when_text(row.back, row.back_slot, st);
     row.text[4] = rec.get_c("COMMENTS");
     row.text[5] = rec.get_c("CONTACTS");
   }
@@ -132,6 +136,16 @@ ListingRow ListingRows::row(std::size_t i) const {
   AtListing at(db_);
   if (!db_.used()) return {};
   return read_row(db_.view(rows_.record(i)), st_);
+}
+
+bool ListingRows::overdue(std::size_t i) const {
+  if (st_.MSYSTAUTO || i >= rows_.size()) return false;
+  return shell::overdue(row(i), clock_.now(), st_);
+}
+
+std::int64_t ListingRows::slot_now() const {
+  const util::LocalTime now = clock_.now();
+  return now.date.days() * 288 + now.hour * 12 + now.minute / 5;
 }
 
 void ListingRows::collect_trouble() {

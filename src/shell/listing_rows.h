@@ -33,6 +33,10 @@ inline constexpr std::array<int, kListingColumns> kDefaultColumnWidths = {20, 14
 struct ListingRow {
   std::string picture;                            // "GRN", "YEL" or "RED"
   std::array<std::string, kListingColumns> text;  // text[0] is always empty
+  // What the overdue marking needs: the status and the due-back as stored.
+  std::string status;
+  util::Date back;
+  int back_slot = 0;
 };
 
 // "GRN" for "I", "YEL" for "U", "RED" for anything else.
@@ -75,6 +79,12 @@ class ListingRows {
   // Row i (0-based, in the order) as the listing shows it, from the copy; a
   // blank row past the end.
   ListingRow row(std::size_t i) const;
+  // Whether the person of row i is overdue now (see shell/overdue.h).
+  bool overdue(std::size_t i) const;
+  // The time-slot of the moment, as a count from 1970: the overdue marking
+  // can change only when it does.
+  std::int64_t slot_now() const;
+
   // Counts the reads: a view that remembers it can tell that rows came anew.
   std::uint64_t generation() const { return generation_; }
   // How many times the rows were read (read_order calls), for the benchmarks.

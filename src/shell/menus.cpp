@@ -5,7 +5,7 @@ namespace tavlex::shell {
 namespace {
 
 std::vector<PullDown> common(bool admin) {
-  PullDown file{"&File", {{109, "&Print In-Out Listing..."}, {0, ""}, {501, "E&xit"}}};
+  PullDown file{"&File", {{109, "&Print In-Out Listing..."}, {110, "Print &Roll-Call"}, {0, ""}, {501, "E&xit"}}};
   PullDown inout{"&In-Out",
                  {{102, "Check In or Out, from &Lists..."},
                   {103, "Check In or Out, &Typed..."},

@@ -12,6 +12,8 @@ const char* procedure_name(Procedure p) {
     case Procedure::INOUTSRT: return "INOUTSRT";
     case Procedure::INOUTUPD: return "INOUTUPD";
     case Procedure::MAINPRINT: return "MAINPRINT";
+    case Procedure::ROLLCALL:
+      return "ROLLCALL";
     case Procedure::USER_DISP: return "USER_DISP";
     case Procedure::ADMN_SYST: return "ADMN_SYST";
     case Procedure::ADMN_TVLX: return "ADMN_TVLX";

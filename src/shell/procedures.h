@@ -21,6 +21,7 @@ enum class Procedure {
   INOUTSRT,   // switch the listing's order
   INOUTUPD,   // full update of the listing
   MAINPRINT,  // print the in-out listing (kind "TVLX")
+  ROLLCALL,   // print who is in now, at once
   USER_DISP,  // the person's display preferences
   ADMN_SYST,
   ADMN_TVLX,

@@ -63,8 +63,8 @@ struct Commands : ::testing::Test {
   Shell sh{st, pump, listing, procs, screen, [this] { log.calls.push_back("close all tables"); }};
 
   Commands() {
-    for (Procedure p : {Procedure::INOUTUSR, Procedure::MAINPRINT, Procedure::USER_DISP, Procedure::ADMN_SYST,
-                        Procedure::ADMN_SUMM})
+    for (Procedure p : {Procedure::INOUTUSR, Procedure::MAINPRINT, Procedure::ROLLCALL, Procedure::USER_DISP,
+                        Procedure::ADMN_SYST, Procedure::ADMN_SUMM})
       procs.set(p, [this, p] { log.calls.push_back(procedure_name(p)); });
   }
   std::vector<std::string> run(int item) {
@@ -96,6 +96,7 @@ TEST_F(Commands, APersonWithoutRightsCannotRunAdministration) {
 
 TEST_F(Commands, PrintAndPreferencesPauseTheTimerAroundTheirProcedure) {
   EXPECT_EQ(run(109), (Calls{"timer off", "MAINPRINT", "timer on", "focus"}));
+  EXPECT_EQ(run(110), (Calls{"timer off", "ROLLCALL", "timer on", "focus"}));
   EXPECT_EQ(run(201), (Calls{"timer off", "GET_COLS", "USER_DISP", "timer on", "focus"}));
 }
 
@@ -126,7 +127,7 @@ TEST_F(Commands, VersionBoxPausesTheTimerAndShowsTheInstallation) {
 }
 
 TEST(CommandTable, MenusHoldTheirItemsAndEveryItemHasACommand) {
-  const std::set<int> common = {102, 103, 104, 105, 106, 107, 108, 109, 201, 401, 402, 501};
+  const std::set<int> common = {102, 103, 104, 105, 106, 107, 108, 109, 110, 201, 401, 402, 501};
   for (bool admin : {false, true}) {
     const MenuResource* menu = find_menu(menu_name(admin));
     ASSERT_NE(menu, nullptr);

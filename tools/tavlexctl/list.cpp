@@ -1,23 +1,74 @@
-// tavlexctl DATADIR list [--by-status]: the in-out listing as text, one line
-// per person.
+// tavlexctl DATADIR list [--by-status] [--format text|csv|json]: the in-out
+// listing as text, one line per person, or as CSV or JSON for scripts.
 #include <array>
 #include <cstdio>
 
 #include "commands.h"
 #include "env.h"
 #include "shell/listing_rows.h"
+#include "shell/overdue.h"
 #include "store/people.h"
 #include "store/settings.h"
 #include "store/tables.h"
+#include "util/export_text.h"
 #include "util/text.h"
 
 namespace tavlex::ctl {
 namespace {
 
+enum class Format { Text, Csv, Json };
+
+const char* json_bool(bool b) { return b ? "true" : "false"; }
+
+std::string csv_header() {
+  return util::csv_line({"name", "status", "left", "due_back", "comment", "contact", "overdue"});
+}
+
+std::string csv_row(const shell::PersonFacts& p) {
+  return util::csv_line({p.name, p.status, p.left.value_or(""), p.due_back.value_or(""), p.comment, p.contact,
+                         p.overdue ? "true" : "false"});
+}
+
+std::string json_object(const shell::PersonFacts& p) {
+  return "{\"name\":" + util::json_string(p.name) + ",\"status\":" + util::json_string(p.status) +
+         ",\"left\":" + util::json_string_or_null(p.left) + ",\"due_back\":" + util::json_string_or_null(p.due_back) +
+         ",\"comment\":" + util::json_string(p.comment) + ",\"contact\":" + util::json_string(p.contact) +
+         ",\"overdue\":" + json_bool(p.overdue) + "}";
+}
+
+// The line of the text listing: the status letter and the listing's columns,
+// the due-back marked when the person is overdue.
+std::string text_line(const store::Session::RecordView& r, const util::LocalTime& now, const ProgramState& st) {
+  const std::string status = r.get_c("USERSTAT");
+  std::array<std::string, shell::kListingColumns> text;
+  text[1] = r.get_c("USERNAME");
+  if (status != "I") {
+    text[2] = shell::when_text(r.get_d("DATELEFT"), static_cast<int>(r.get_n("TIMELEFT")), st);
+    const util::Date back = r.get_d("DATEBACK");
+    const int back_slot = static_cast<int>(r.get_n("TIMEBACK"));
+    text[3] = shell::when_text(back, back_slot, st);
+    if (shell::overdue(status, back, back_slot, now, st)) text[3] = util::rtrim(text[3]) + " (overdue)";
+    text[4] = r.get_c("COMMENTS");
+    text[5] = r.get_c("CONTACTS");
+  }
+  std::string line = util::trim(status);
+  for (int col = 1; col < shell::kListingColumns; ++col)
+    line += " | " + util::rtrim(text[static_cast<std::size_t>(col)]);
+  return util::printable(util::rtrim(line)) + '\n';  // no control character from a table reaches the terminal
+}
+
 int run_list(const std::string& datadir, Args& args) {
   const bool by_status = args.flag("by-status");
-  if (!args.positional().empty()) return usage("list", "no words after list but --by-status");
+  const std::string format_name = args.option("format").value_or("text");
+  if (!args.positional().empty()) return usage("list", "no words after list but its options");
   if (!args.finish("list")) return usage("list", "");
+  Format format = Format::Text;
+  if (format_name == "csv")
+    format = Format::Csv;
+  else if (format_name == "json")
+    format = Format::Json;
+  else if (format_name != "text")
+    return usage("list", "--format takes text, csv or json");
   CtlEnv ctl(datadir);
   StderrBoxes boxes;
   if (!store::SYS_CHEK(ctl.env, boxes)) return kFailure;
@@ -30,36 +81,46 @@ int run_list(const std::string& datadir, Args& args) {
   // meanwhile; then the lines, written in one go.
   store::Session::OrderRows rows;
   if (Status s = db.read_order(rows); !s) return fail(s.error().message);
+  const util::LocalTime now = ctl.clock.now();
   std::string out;
   out.reserve(rows.size() * 96);
+  if (format == Format::Csv) out += csv_header();
+  if (format == Format::Json) out += "[";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const store::Session::RecordView r = db.view(rows.record(i));
-    const std::string status = r.get_c("USERSTAT");
-    std::array<std::string, shell::kListingColumns> text;
-    text[1] = r.get_c("USERNAME");
-    if (status != "I") {
-      text[2] = shell::when_text(r.get_d("DATELEFT"), static_cast<int>(r.get_n("TIMELEFT")), ctl.st);
-      text[3] = shell::when_text(r.get_d("DATEBACK"), static_cast<int>(r.get_n("TIMEBACK")), ctl.st);
-      text[4] = r.get_c("COMMENTS");
-      text[5] = r.get_c("CONTACTS");
+    switch (format) {
+      case Format::Text:
+        out += text_line(r, now, ctl.st);
+        break;
+      case Format::Csv:
+        out += csv_row(shell::person_facts(r, now, ctl.st));
+        break;
+      case Format::Json:
+        out += i ? ",\n " : "\n ";
+        out += json_object(shell::person_facts(r, now, ctl.st));
+        break;
     }
-    std::string line = util::trim(status);
-    for (int col = 1; col < shell::kListingColumns; ++col)
-      line += " | " + util::rtrim(text[static_cast<std::size_t>(col)]);
-    out += util::printable(util::rtrim(line));
-    out += '\n';
   }
+  if (format == Format::Json) out += rows.size() ? "\n]\n" : "]\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   for (const auto& t : db.take_index_trouble()) std::fprintf(stderr, "tavlexctl: %s\n", t.c_str());
   db.close_all();
   return kOk;
 }
 
-const Registrar reg({"list", "DATADIR list [--by-status]",
+const Registrar reg({"list", "DATADIR list [--by-status] [--format text|csv|json]",
                      "Prints the in-out listing, one line per person in name order (or in status\n"
                      "order with --by-status: out, unavailable, in): the status letter, then the\n"
                      "listing's columns name, checked out when, due back when, comment and contact,\n"
-                     "joined by \" | \". A person who is in shows empty absence columns.",
+                     "joined by \" | \". A person who is in shows empty absence columns. When\n"
+                     "automatic check-in is off, the due-back of a person who is out or unavailable\n"
+                     "past it is followed by \"(overdue)\".\n"
+                     "\n"
+                     "--format csv prints CSV (RFC 4180, CR LF line ends) with the header row name,\n"
+                     "status, left, due_back, comment, contact, overdue; --format json a JSON array\n"
+                     "of objects with those members. left and due_back are local date-times\n"
+                     "YYYY-MM-DDTHH:MM:SS (empty in CSV, null in JSON while the person is in),\n"
+                     "overdue is true or false. Texts are UTF-8.",
                      &run_list});
 
 }  // namespace

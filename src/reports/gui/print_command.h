@@ -8,5 +8,7 @@
 namespace tavlex::reports::gui {
 
 void print_report(Env& env, Kind kind, util::MessageBoxes& boxes, QWidget* parent = nullptr, HelpHook help = {});
+// The roll-call, straight to the default printer.
+void print_roll_call(Env& env, util::MessageBoxes& boxes);
 
 }  // namespace tavlex::reports::gui

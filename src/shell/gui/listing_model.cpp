@@ -1,8 +1,10 @@
 #include "shell/gui/listing_model.h"
 
+#include <QColor>
 #include <algorithm>
 #include <unordered_map>
 
+#include "shell/overdue.h"
 #include "util/gui/resource_library.h"
 #include "util/text.h"
 
@@ -10,7 +12,9 @@ namespace tavlex::gui {
 
 namespace {
 constexpr QSize kPictureSize(16, 16);
-}
+constexpr int kDueBackColumn = 3;
+constexpr int kOverdueCheckMs = 10'000;
+}  // namespace
 
 ListingModel::ListingModel(shell::ListingRows& rows, QObject* parent)
     : QAbstractTableModel(parent),
@@ -21,6 +25,17 @@ ListingModel::ListingModel(shell::ListingRows& rows, QObject* parent)
   rows_.refresh(shell::ListingRows::Check::Now);
   shown_ = rows_.recnos();
   generation_ = rows_.generation();
+  slot_ = rows_.slot_now();
+  overdue_timer_.setInterval(kOverdueCheckMs);
+  connect(&overdue_timer_, &QTimer::timeout, this, &ListingModel::mark_overdue);
+  overdue_timer_.start();
+}
+
+void ListingModel::mark_overdue() {
+  const std::int64_t slot = rows_.slot_now();
+  if (slot == slot_) return;
+  slot_ = slot;
+  if (!shown_.empty()) emit dataChanged(index(0, kDueBackColumn), index(rowCount() - 1, kDueBackColumn));
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const {
@@ -35,10 +50,15 @@ Qt::ItemFlags ListingModel::flags(const QModelIndex& index) const {
 
 QVariant ListingModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= shell::kListingColumns) return {};
+  const auto r = static_cast<std::size_t>(index.row());
+  if (index.column() == kDueBackColumn && (role == Qt::ForegroundRole || role == Qt::ToolTipRole) &&
+      rows_.recno(r) == shown_[r] && rows_.overdue(r)) {
+    if (role == Qt::ForegroundRole) return QColor(Qt::red);
+    return QString::fromStdString(shell::overdue_since(rows_.row(r)));
+  }
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::ToolTipRole) return {};
   const bool picture_cell = index.column() == 0;
   if (picture_cell != (role == Qt::DecorationRole)) return {};
-  const auto r = static_cast<std::size_t>(index.row());
   // Rows read again but not yet taken in draw blank until they are.
   if (rows_.recno(r) != shown_[r]) return {};
   const shell::ListingRow row = rows_.row(r);

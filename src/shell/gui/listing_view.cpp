@@ -52,7 +52,10 @@ class ListingDelegate final : public QStyledItemDelegate {
     p->save();
     p->setClipRect(option.rect.adjusted(margin, 0, -margin, 0));
     p->setFont(option.font);
-    p->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    // A cell may bring its own colour (the due-back of someone overdue).
+    const QVariant own = index.data(Qt::ForegroundRole);
+    p->setPen(own.isValid() ? own.value<QColor>()
+                            : option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     p->drawStaticText(QPoint(option.rect.left() + margin, y), *it);
     p->restore();
   }

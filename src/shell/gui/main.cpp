@@ -86,9 +86,11 @@ int main(int argc, char* argv[]) {
       reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,
                                  [window](const QString& keyword) { gui::open_help(keyword, window); });
     });
+    board.procedures().set(shell::Procedure::ROLLCALL, [&env, &boxes] { reports::gui::print_roll_call(env, boxes); });
     admin::gui::register_administration(board, boxes);
   };
-  gui::QtFrame frame(st, icon, boxes, pump, [&steps] { steps.close_all_tables(); }, setup, &env);
+  gui::QtFrame frame(
+      st, icon, boxes, pump, [&steps] { steps.close_all_tables(); }, setup, &env);
 
   auto ending = shell::MAIN(st, QApplication::applicationFilePath().toStdString(), args, steps, frame, icon);
   return ending == shell::Ending::Normal ? 0 : 1;

@@ -92,7 +92,7 @@ QSet<int> range(int from, int to) {
   return r;
 }
 
-const QSet<int> kEveryone = range(102, 109) + QSet<int>{201, 401, 402, 501};
+const QSet<int> kEveryone = range(102, 110) + QSet<int>{201, 401, 402, 501};
 
 }  // namespace
 
@@ -171,6 +171,9 @@ class MainWindowTest : public QObject {
       QTest::keyClick(focus, k.key);
       QCOMPARE(f.ran, QStringList({k.ran}));
     }
+    f.ran.clear();
+    QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);  // the roll-call
+    QCOMPARE(f.ran, QStringList({"ROLLCALL"}));
     // With Shift the keys are not the accelerators.
     f.ran.clear();
     QTest::keyClick(focus, Qt::Key_F2, Qt::ShiftModifier);
