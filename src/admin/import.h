@@ -118,10 +118,11 @@ class UserImport {
  public:
   UserImport(Env& env, util::MessageBoxes& boxes, ImportPorts& ports) : env_(env), boxes_(boxes), ports_(ports) {}
 
+  // Asks for the file and the new people's rights, then imports its names.
   Status ADMN_UIMP();
   // The file dialog; the new file name (64 blanks when cancelled).
   std::string USER_BROW();
-  void USER_IMPO();
+  void USER_IMPO();  // the import window: its Start button runs USER_IMPO2
   // One run of the import; the meter goes from 0 to 100. What the check of
   // USER.DB repaired is shown in an information box.
   Result<ImportCount> USER_IMPO2(const std::function<void(int)>& meter);

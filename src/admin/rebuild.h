@@ -54,6 +54,8 @@ class RebuildScreen {
 // table in use is not an error here).
 Status ADMN_INDX(Env& env, RebuildScreen& screen);
 
+// The progress window and the four steps BLD_INDEX1 to BLD_INDEX4, one per
+// index file; what each did.
 RebuildResult ADMN_INDX2(Env& env, RebuildScreen& screen);
 
 // The steps. Each opens and closes its own table; false when the table could

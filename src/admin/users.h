@@ -77,7 +77,7 @@ class UserAdmin {
   // Delete the current person after confirmation; errors as USER_EDIT's,
   // Cancelled when the person said no.
   Status USER_DELE();
-  void USER_PRIN();
+  void USER_PRIN();  // the user report (the list of people) through the print command
   // The help button: the topic "User Log".
   void USER_HELP();
 

@@ -33,6 +33,7 @@ bool VINES_USER(std::string& slot);
 // to its key (so both keys exist afterwards) unless `write_back` is false. A
 // data path switches MDATAPATH. A missing file answers false and is not made.
 bool INIFI_USER(ProgramState& st, const std::string& ini_path, std::string& slot, bool write_back = true);
+// The log-on dialog: asks for the name when no other source gave one.
 bool LOGON_USER(LogonPort& logon, std::string& slot);
 
 // Finds the person, makes sure the person has a record, loads the person's

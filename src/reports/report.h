@@ -126,13 +126,14 @@ using WidthSource = std::function<Widths(WidthSet)>;
 class ReportDialogs {
  public:
   virtual ~ReportDialogs() = default;
+  // Where the report goes: the printer, a file, or nowhere (cancelled).
   virtual Destination PRINT1() = 0;
   // The printer (PRINT2) and file (PRINT3) dialogs: true on OK, with `form`
   // holding what the person set; on cancel `form` is left as it was.
   virtual bool PRINT2(ReportForm& form, const WidthSource& widths) = 0;
   virtual bool PRINT3(ReportForm& form, const WidthSource& widths) = 0;
-  virtual std::unique_ptr<Meter> PRINTING() = 0;
-  virtual std::unique_ptr<Meter> CALCULATING() = 0;
+  virtual std::unique_ptr<Meter> PRINTING() = 0;     // the meter while the report is output
+  virtual std::unique_ptr<Meter> CALCULATING() = 0;  // the meter while the fit-to-data widths are found
   // The report went to this file (its full name), for the person to be told.
   virtual void file_written(const std::string& /*path*/) {}
 };
@@ -226,10 +227,10 @@ Report new_report(const ProgramState& st, Kind kind);
 // The entry point: destination, dialog, output. Leaves the row source on the
 // record it was on.
 void MAINPRINT(ReportEnv& env, Kind kind);
-void MAINPRINT1(ReportEnv& env, Report& report);
-void MAINPRINT2(ReportEnv& env, Report& report);
-void MAINPRINT3(ReportEnv& env, Report& report);
-void MAINPRINTP(ReportEnv& env, const Report& report, PrintJob& job);
+void MAINPRINT1(ReportEnv& env, Report& report);                       // the destination dialog
+void MAINPRINT2(ReportEnv& env, Report& report);                       // the printer dialog, then the printout
+void MAINPRINT3(ReportEnv& env, Report& report);                       // the file dialog, then the text file
+void MAINPRINTP(ReportEnv& env, const Report& report, PrintJob& job);  // draws the report on a print job
 // Writes the report to the trimmed file name, each of the first four values
 // in its column's width. The error names the file and what went wrong; the
 // stop box (which names them too) and the log entries have been given by then.

@@ -21,7 +21,7 @@ struct FirstRun {
 };
 
 class BoardSteps final : public StartupSteps {
-public:
+ public:
   // Without `first_run` a board must be given its data directory.
   BoardSteps(Env& env, netware::Shell& net, identity::Sources& sources, util::MessageBoxes& boxes,
              const FirstRun* first_run = nullptr)
@@ -30,17 +30,17 @@ public:
   Status find_data_dir() override;
   void N_READY() override;
   void prepare_engine() override;
-  Status DBF_CHEK() override { return {}; }
-  Status NTX_CHEK() override { return {}; }
-  Status VER_CHEK() override { return {}; }
-  Status SYS_CHEK() override;
-  void SYS_INIT() override;
+  Status DBF_CHEK() override { return {}; }  // the tables exist (made by the first-run step)
+  Status NTX_CHEK() override { return {}; }  // the index files are sound (checked as each is opened)
+  Status VER_CHEK() override { return {}; }  // the data is of this version
+  Status SYS_CHEK() override;                // reads the settings from the system record
+  void SYS_INIT() override;                  // the date format and the time-slot table MSHOW
   Status GET_USER() override;
-  void INOUTINI() override;
+  void INOUTINI() override;  // the person's variables, from their record
   void close_all_tables() override;
   void BYE_USER() override;
 
-private:
+ private:
   Env& env_;
   netware::Shell& net_;
   identity::Sources& sources_;

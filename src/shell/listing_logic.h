@@ -72,20 +72,23 @@ class ListingLogic {
   // initial position. An error when the table cannot be opened.
   Status open_table();
 
+  // The full update: automatic check-ins that are due, repairs, and the
+  // listing read again.
   void INOUTUPD();
+  // The one-minute tick: counts NTICKS towards the next full update.
   void INOUTCTR();
   // The live check, every two seconds whether the board is the active window
   // or not: when DUSER changed (on any workstation) the rows are read again
   // and the window shows them. Not while the full update walks the table;
   // the record pointer never moves. True when the rows were read again.
   bool live_check();
-  void INOUTSRT();
-  void INOUTFND();
-  void KEYSEEK(int key);
-  void INOUTHME(const std::string& name);
-  void NOTHING();
-  void GET_COLS();
-  void USER_DISP();
+  void INOUTSRT();                         // F7: name order or status order (MUSERSORT)
+  void INOUTFND();                         // F6: find a name, soft seek
+  void KEYSEEK(int key);                   // a typed key: the incremental search (CSEEK)
+  void INOUTHME(const std::string& name);  // F5: to the person's row
+  void NOTHING();                          // the listing shown without a full update
+  void GET_COLS();                         // the column widths as dragged, into MUSERCOL1..6
+  void USER_DISP();                        // F10: the person's preferences dialog
 
  private:
   // Soft seek of `name` in the name order, the controlling order restored; back

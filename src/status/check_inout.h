@@ -81,9 +81,9 @@ class CheckInOut {
   CheckInOut(Env& env, shell::ListingScreen& listing, StatusDialogs& dialogs, util::MessageBoxes& boxes)
       : env_(env), listing_(listing), dialogs_(dialogs), boxes_(boxes) {}
 
-  void INOUTUSR();
-  void INOUTMAN();
-  void INOUTQIK(const std::string& name);
+  void INOUTUSR();                         // F2: the highlighted person, through pick lists
+  void INOUTMAN();                         // F3: the highlighted person, with typed times
+  void INOUTQIK(const std::string& name);  // F4: the person named (the signed-on one) in or out at once
 
  private:
   // Stop the timer, empty the search text. False when DUSER is not open, and

@@ -14,48 +14,48 @@ namespace tavlex {
 // The settings read from the system record (SYST.DB). Initial values are those
 // the database check writes when it creates the record.
 struct SystemVars {
-  std::string MSYSTNAME = "Network In-Out System";  // text, 30
+  std::string MSYSTNAME = "Network In-Out System";  // the installation name, text 30
   std::string MSYSTWIN3 = "1.30";                   // data version of the tables
-  bool MSYSTOPEN = true;
-  bool MSYSTACTY = true;
-  bool MSYSTERRS = true;
-  std::string MSYSTDATE = "US";  // text, 2
-  std::string MSYSTTIME = "12";  // text, 2: "12" or "24"
-  bool MSYSTBUFF = true;
-  bool MSYSTUMTR = true;
-  bool MSYSTADMN = false;  // new people get no rights unless given
-  bool MSYSTALTA = false;
-  int MSYSTDATA = 5;       // minutes between automatic updates, 0 = none
-  double MSYSTINCR = 2.0;  // default absence length in hours, 2 decimals
-  bool MSYSTAUTO = true;
-  bool MSYSTHOME = true;
-  bool MSYSTFULL = true;
+  bool MSYSTOPEN = true;                            // open system: a person without a record gets one at sign-on
+  bool MSYSTACTY = true;                            // write the activity log
+  bool MSYSTERRS = true;                            // write the error log
+  std::string MSYSTDATE = "US";                     // the date format's code, text 2
+  std::string MSYSTTIME = "12";                     // text, 2: "12" or "24"
+  bool MSYSTBUFF = true;                            // every record change reaches the disk before its lock is released
+  bool MSYSTUMTR = true;                            // show the meter while the listing is updated
+  bool MSYSTADMN = false;                           // new people get the administrator right
+  bool MSYSTALTA = false;                           // new people may change anyone's status
+  int MSYSTDATA = 5;                                // minutes between automatic updates, 0 = none
+  double MSYSTINCR = 2.0;                           // default absence length in hours, 2 decimals
+  bool MSYSTAUTO = true;                            // check people in automatically when they are due back
+  bool MSYSTHOME = true;                            // the listing opens on the signed-on person
+  bool MSYSTFULL = true;                            // people are known by their network full name, not the login name
 };
 
 // The signed-on person's variables, loaded from the person's record.
 struct UserVars {
-  std::string MUSERNAME;  // exactly as stored: upper case, 64 characters
-  bool MUSERADMN = false;
-  bool MUSERALTA = false;
-  std::string MUSERCODE;
-  std::string MUSERCOMM;
-  std::string MUSERCONT;
-  int MUSERSORT = 1;
-  int MUSERFORE = 2;
-  int MUSERBACK = 16;
-  std::string MUSERFONT = "A";
-  int MUSERSIZE = 12;
-  std::string MUSERFACE = "R";
-  int MUSERWALL = 1;
-  int MUSERCOL1 = 20;
+  std::string MUSERNAME;        // exactly as stored: upper case, 64 characters
+  bool MUSERADMN = false;       // the administrator right
+  bool MUSERALTA = false;       // may change anyone's status ("Alt-for-All")
+  std::string MUSERCODE;        // the private code
+  std::string MUSERCOMM;        // the default comment of a check-out
+  std::string MUSERCONT;        // the default contact of a check-out
+  int MUSERSORT = 1;            // the listing's order: 1 by name, 2 by status
+  int MUSERFORE = 2;            // the listing's text colour (colour number)
+  int MUSERBACK = 16;           // the listing's background colour (colour number)
+  std::string MUSERFONT = "A";  // the listing's font: "A" Arial, "T" Times
+  int MUSERSIZE = 12;           // the font size in points
+  std::string MUSERFACE = "R";  // the font style: "R" regular, "B" bold, "I" italic
+  int MUSERWALL = 1;            // stored with the display settings, not otherwise used
+  int MUSERCOL1 = 20;           // MUSERCOL1..6: the listing's column widths in pixels
   int MUSERCOL2 = 140;
   int MUSERCOL3 = 120;
   int MUSERCOL4 = 120;
   int MUSERCOL5 = 170;
   int MUSERCOL6 = 170;
-  util::Date MUSERDATE;
-  std::string MUSERTIME;
-  int MUSERLOGS = 0;
+  util::Date MUSERDATE;   // the date of the last sign-on
+  std::string MUSERTIME;  // the time of the last sign-on
+  int MUSERLOGS = 0;      // the number of sign-ons
 };
 
 // The shell's own state, shared by the listing, its commands and check-in/out.
