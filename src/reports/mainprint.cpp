@@ -177,12 +177,13 @@ void MAINPRINT2(ReportEnv& env, Report& report) {
   env.pump.process_pending_events();
   if (job && job->status() > 0) {
     MAINPRINTP(env, report, *job);
-    if (def.logged) env.log.activity(std::string("Printed ") + def.title);
+    job->end();
+    if (def.logged && job->delivered()) env.log.activity(std::string("Printed ") + def.title);
   } else {
     if (def.logged) env.log.error("Printer Setup Error");
     env.boxes.stop("Printer Setup Error!");
+    if (job) job->end();
   }
-  if (job) job->end();
 }
 
 void MAINPRINT3(ReportEnv& env, Report& report) {

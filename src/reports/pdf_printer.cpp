@@ -81,6 +81,7 @@ class PdfJob final : public PrintJob {
     pages_.back() += "BT /" + std::string(bold ? "F2 " : "F1 ") + number(pts) + " Tf " + number(kMargin + col) + " " +
                      number(y) + " Td " + pdf_string(text) + " Tj ET\n";
   }
+  bool delivered() const override { return error_->empty(); }
   void end() override {
     if (!f_) return;
     if (pages_.empty()) start_page();

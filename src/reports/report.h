@@ -163,6 +163,9 @@ class PrintJob {
   virtual void end_page() = 0;
   virtual void say(double row, double col, std::string_view text, int font) = 0;
   virtual void end() = 0;  // ends the job and sends the document
+  // After end(): whether the document reached its destination (a file
+  // printer can fail to write it).
+  virtual bool delivered() const { return true; }
 };
 
 // Opens print jobs on the system's default printer, without a selection dialog.

@@ -9,7 +9,7 @@ namespace {
 
 // No windows: every dialog cancels, the meters show nothing.
 class NoDialogs final : public ReportDialogs {
-public:
+ public:
   Destination PRINT1() override { return Destination::Cancel; }
   bool PRINT2(ReportForm&, const WidthSource&) override { return false; }
   bool PRINT3(ReportForm&, const WidthSource&) override { return false; }
@@ -18,7 +18,7 @@ public:
 };
 
 class NoPrinter final : public Printer {
-public:
+ public:
   std::unique_ptr<PrintJob> open(const std::string&, bool) override { return nullptr; }
 };
 
@@ -31,8 +31,7 @@ Status open_report_table(Env& env, Kind kind, bool by_status) {
   const char* alias = persons ? store::kUserAlias : kind == Kind::Acty ? store::kActyAlias : store::kErrsAlias;
   db.select(1);
   if (!db.use(env.st.data_file(file), alias, store::OpenMode::Shared))
-    return make_error(db.neterr() ? ErrorCode::InUse : db.last_error().code,
-                      std::string("File Access Error: ") + file);
+    return make_error(db.neterr() ? ErrorCode::InUse : db.last_error().code, std::string("File Access Error: ") + file);
   db.ord_list_clear();
   const std::vector<const char*> indexes =
       persons ? std::vector<const char*>{store::kUserN1File, store::kUserN2File}
@@ -95,12 +94,14 @@ Status report_to_printer(Env& env, const FileReportRequest& request, Printer& pr
   Status s;
   if (job && job->status() > 0) {
     MAINPRINTP(renv, report, *job);
-    if (def.logged) log.activity(std::string("Printed ") + def.title);
+    job->end();
+    // A document that could not be written is not logged as printed.
+    if (def.logged && job->delivered()) log.activity(std::string("Printed ") + def.title);
   } else {
     if (def.logged) log.error("Printer Setup Error");
     s = make_error(ErrorCode::Io, "Printer Setup Error");
+    if (job) job->end();
   }
-  if (job) job->end();
   env.st.print_options = kept;
   return s;
 }

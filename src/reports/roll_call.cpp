@@ -156,12 +156,13 @@ void ROLLCALL(Env& env, Printer& printer, ReportLog& log, util::MessageBoxes& bo
   env.pump.process_pending_events();
   if (job && job->status() > 0) {
     print_roll_call(*rc, *job);
-    log.activity(std::string("Printed ") + kRollCallTitle);
+    job->end();
+    if (job->delivered()) log.activity(std::string("Printed ") + kRollCallTitle);
   } else {
     log.error("Printer Setup Error");
     boxes.stop("Printer Setup Error!");
+    if (job) job->end();
   }
-  if (job) job->end();
 }
 
 Status roll_call_to_file(Env& env, const std::string& path, ReportLog& log) {

@@ -186,6 +186,17 @@ TEST_F(RollCallTest, TavlexctlDrawsThePrintedLayoutIntoAPdf) {
                                 {b.dir.str(), "report", "tvlx", "--pdf", b.dir.file("no/such/x.pdf")}, &out, &err),
       1);
   EXPECT_NE(err.find("no/such/x.pdf"), std::string::npos) << err;
+
+  // A document that cannot be written (a full disk) is not logged as printed.
+  const std::size_t entries = activity().size();
+  for (const char* kind : {"tvlx", "roll-call"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(tavlex::test::run_program(tavlex::test::bin_path("tavlexctl"),
+                                        {b.dir.str(), "report", kind, "--pdf", "/dev/full"}, &out, &err),
+              1);
+    EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+  }
+  EXPECT_EQ(activity().size(), entries);
 }
 
 }  // namespace
