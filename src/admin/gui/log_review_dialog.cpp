@@ -6,15 +6,21 @@
 #include <QTableView>
 
 #include "reports/gui/print_command.h"
+#include "ui_A_ACTY.h"
+#include "ui_A_ERRS.h"
 #include "util/gui/table_window.h"
 
 namespace tavlex::admin::gui {
 
 LogReviewWindow::LogReviewWindow(Env& env, LogKind kind, std::function<void()> erase,
                                  std::function<void(QWidget*)> print, HelpHook help, QWidget* parent)
-    : ResourceDialog(log_names(kind).dialog, parent), model_(new LogModel(env, kind, this)) {
-  close_on({901});
-  if (QTableView* view = browse()) {
+    : ResourceDialog(parent),
+      controls_(kind == LogKind::Acty ? build<Ui::A_ACTY>(this) : build<Ui::A_ERRS>(this)),
+      model_(new LogModel(env, kind, this)) {
+  finish(log_names(kind).dialog);
+  close_on(controls_.close, 901);
+  {
+    QTableView* view = browse();
     view->setModel(model_);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -30,25 +36,20 @@ LogReviewWindow::LogReviewWindow(Env& env, LogKind kind, std::function<void()> e
     if (model_->rowCount() > 0) view->setCurrentIndex(model_->index(0, 0));
     view->setFocus();
   }
-  if (auto* b = control_as<QPushButton>(902))
-    connect(b, &QPushButton::clicked, this, [this, erase] {
-      if (erase) erase();
-      resync();
-    });
-  if (auto* b = control_as<QPushButton>(903))
-    connect(b, &QPushButton::clicked, this, [this, print] {
-      if (print) print(this);
-      resync();
-    });
+  connect(controls_.erase, &QPushButton::clicked, this, [this, erase] {
+    if (erase) erase();
+    resync();
+  });
+  connect(controls_.print, &QPushButton::clicked, this, [this, print] {
+    if (print) print(this);
+    resync();
+  });
   const QString keyword = log_names(kind).help;
-  if (auto* b = control_as<QPushButton>(904))
-    connect(b, &QPushButton::clicked, this, [this, help, keyword] {
-      if (help) help(keyword);
-      if (QTableView* view = browse()) view->setFocus();
-    });
+  connect(controls_.help, &QPushButton::clicked, this, [this, help, keyword] {
+    if (help) help(keyword);
+    browse()->setFocus();
+  });
 }
-
-QTableView* LogReviewWindow::browse() const { return control_as<QTableView>(101); }
 
 void LogReviewWindow::resync() {
   model_->resync();

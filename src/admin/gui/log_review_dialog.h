@@ -9,6 +9,7 @@
 #include "util/gui/resource_dialog.h"
 #include "util/ports.h"
 
+class QPushButton;
 class QTableView;
 
 namespace tavlex::admin::gui {
@@ -20,10 +21,22 @@ class LogReviewWindow : public tavlex::gui::ResourceDialog {
   LogReviewWindow(Env& env, LogKind kind, std::function<void()> erase, std::function<void(QWidget*)> print,
                   HelpHook help, QWidget* parent = nullptr);
   LogModel& model() { return *model_; }
-  QTableView* browse() const;
+  QTableView* browse() const { return controls_.browse; }
 
  private:
+  // The controls of whichever form the log has ("A_ACTY" or "A_ERRS").
+  struct Controls {
+    QTableView* browse;
+    QPushButton *close, *erase, *print, *help;
+  };
+  template <class Form>
+  static Controls build(QDialog* dialog) {
+    Form form;
+    form.setupUi(dialog);
+    return {form.id101, form.id901, form.id902, form.id903, form.id904};
+  }
   void resync();
+  Controls controls_;
   LogModel* model_;
 };
 

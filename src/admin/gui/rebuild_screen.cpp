@@ -9,25 +9,40 @@ namespace tavlex::admin::gui {
 QtRebuildScreen::~QtRebuildScreen() = default;
 
 bool QtRebuildScreen::confirm() {
-  tavlex::gui::ResourceDialog d("A_INDX1", parent_);
-  d.close_on({901, 902});
+  tavlex::gui::FormDialog<Ui::A_INDX1> d("A_INDX1", parent_);
+  d.close_on(d.ui.id901, 901);
+  d.close_on(d.ui.id902, 902);
   return d.run() == 901;
 }
 
+QProgressBar* QtRebuildScreen::meter(int id) const {
+  if (!progress_) return nullptr;
+  switch (id) {
+    case 101:
+      return progress_->ui.id101;
+    case 102:
+      return progress_->ui.id102;
+    case 103:
+      return progress_->ui.id103;
+    case 104:
+      return progress_->ui.id104;
+    default:
+      return nullptr;
+  }
+}
+
 void QtRebuildScreen::open_progress() {
-  progress_ = std::make_unique<tavlex::gui::ResourceDialog>("A_INDX2", parent_);
+  progress_ = std::make_unique<Progress>("A_INDX2", parent_);
   progress_->setModal(false);
-  for (int id = 101; id <= 104; ++id)
-    if (auto* meter = progress_->control_as<QProgressBar>(id)) {
-      meter->setRange(0, 1);  // empty until its step starts
-      meter->setValue(0);
-    }
+  for (int id = 101; id <= 104; ++id) {
+    meter(id)->setRange(0, 1);  // empty until its step starts
+    meter(id)->setValue(0);
+  }
   progress_->show();
 }
 
-void QtRebuildScreen::set_total(int meter, std::uint32_t total) {
-  if (!progress_) return;
-  if (auto* m = progress_->control_as<QProgressBar>(meter)) {
+void QtRebuildScreen::set_total(int meter_id, std::uint32_t total) {
+  if (auto* m = meter(meter_id)) {
     // An empty table shows a full meter once its (empty) index is written.
     const int max = total == 0 ? 1 : static_cast<int>(std::min<std::uint32_t>(total, INT32_MAX));
     m->setRange(0, max);
@@ -35,9 +50,8 @@ void QtRebuildScreen::set_total(int meter, std::uint32_t total) {
   }
 }
 
-void QtRebuildScreen::set_value(int meter, std::uint32_t value) {
-  if (!progress_) return;
-  if (auto* m = progress_->control_as<QProgressBar>(meter)) {
+void QtRebuildScreen::set_value(int meter_id, std::uint32_t value) {
+  if (auto* m = meter(meter_id)) {
     m->setValue(static_cast<int>(std::min<std::uint32_t>(value, static_cast<std::uint32_t>(m->maximum()))));
     m->repaint();
   }

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "admin/rebuild.h"
+#include "ui_A_INDX1.h"
+#include "ui_A_INDX2.h"
 #include "util/gui/resource_dialog.h"
 #include "util/ports.h"
 
@@ -31,9 +33,12 @@ class QtRebuildScreen final : public RebuildScreen {
   tavlex::gui::ResourceDialog* progress() const { return progress_.get(); }
 
  private:
+  using Progress = tavlex::gui::FormDialog<Ui::A_INDX2>;
+  // Meter 101 to 104 of the progress window; null for any other number.
+  QProgressBar* meter(int id) const;
   QWidget* parent_;
   util::MessageBoxes* boxes_;
-  std::unique_ptr<tavlex::gui::ResourceDialog> progress_;
+  std::unique_ptr<Progress> progress_;
 };
 
 }  // namespace tavlex::admin::gui

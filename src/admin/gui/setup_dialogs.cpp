@@ -11,20 +11,12 @@ namespace {
 
 constexpr const char* kKept = "keptValue";
 
-void set_check(const tavlex::gui::ResourceDialog* d, int id, bool on) {
-  if (auto* c = d->control_as<QCheckBox>(id)) c->setChecked(on);
-}
-bool check(const tavlex::gui::ResourceDialog* d, int id) {
-  auto* c = d->control_as<QCheckBox>(id);
-  return c && c->isChecked();
-}
-
-void help_button(tavlex::gui::ResourceDialog* d, const QString& keyword, const HelpHook& help) {
-  auto* button = d->control_as<QPushButton>(903);
-  if (!button) return;
-  QObject::connect(button, &QPushButton::clicked, d, [d, keyword, help] {
+// The help button opens the keyword's page and gives the focus back to the
+// first control.
+void help_button(QPushButton* button, QWidget* first, const QString& keyword, const HelpHook& help) {
+  QObject::connect(button, &QPushButton::clicked, first, [first, keyword, help] {
     if (help) help(keyword);
-    if (QWidget* first = d->control(101)) first->setFocus();
+    first->setFocus();
   });
 }
 
@@ -48,36 +40,37 @@ std::string list_value(const QComboBox* list) {
 
 // --- A_SYST -----------------------------------------------------------------------
 
-SystSetupWindow::SystSetupWindow(QWidget* parent, HelpHook help) : ResourceDialog("A_SYST", parent) {
-  close_on({901, 902});
-  help_button(this, "System Setup", help);
+SystSetupWindow::SystSetupWindow(QWidget* parent, HelpHook help) : FormDialog("A_SYST", parent) {
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
+  help_button(ui.id903, ui.id101, "System Setup", help);
 }
 
 void SystSetupWindow::load(const SystSetup& v) {
-  if (auto* name = control_as<QLineEdit>(101)) name->setText(QString::fromStdString(v.name));
-  set_check(this, 102, v.acty);
-  set_check(this, 103, v.errs);
-  set_check(this, 104, v.open);
-  set_check(this, 105, v.buff);
-  set_check(this, 106, v.umtr);
-  show_list_value(control_as<QComboBox>(201), date_names(), v.date);
-  show_list_value(control_as<QComboBox>(202), clock_names(), v.clock);
-  set_check(this, 301, v.admn);
-  set_check(this, 302, v.alta);
+  ui.id101->setText(QString::fromStdString(v.name));
+  ui.id102->setChecked(v.acty);
+  ui.id103->setChecked(v.errs);
+  ui.id104->setChecked(v.open);
+  ui.id105->setChecked(v.buff);
+  ui.id106->setChecked(v.umtr);
+  show_list_value(ui.id201, date_names(), v.date);
+  show_list_value(ui.id202, clock_names(), v.clock);
+  ui.id301->setChecked(v.admn);
+  ui.id302->setChecked(v.alta);
 }
 
 SystSetup SystSetupWindow::values() const {
   SystSetup v;
-  if (auto* name = control_as<QLineEdit>(101)) v.name = name->text().toStdString();
-  v.acty = check(this, 102);
-  v.errs = check(this, 103);
-  v.open = check(this, 104);
-  v.buff = check(this, 105);
-  v.umtr = check(this, 106);
-  v.date = list_value(control_as<QComboBox>(201));
-  v.clock = list_value(control_as<QComboBox>(202));
-  v.admn = check(this, 301);
-  v.alta = check(this, 302);
+  v.name = ui.id101->text().toStdString();
+  v.acty = ui.id102->isChecked();
+  v.errs = ui.id103->isChecked();
+  v.open = ui.id104->isChecked();
+  v.buff = ui.id105->isChecked();
+  v.umtr = ui.id106->isChecked();
+  v.date = list_value(ui.id201);
+  v.clock = list_value(ui.id202);
+  v.admn = ui.id301->isChecked();
+  v.alta = ui.id302->isChecked();
   return v;
 }
 
@@ -91,26 +84,27 @@ bool QtSystSetupDialog::run(SystSetup& values) {
 
 // --- A_TVLX -----------------------------------------------------------------------
 
-TvlxSetupWindow::TvlxSetupWindow(QWidget* parent, HelpHook help) : ResourceDialog("A_TVLX", parent) {
-  close_on({901, 902});
-  help_button(this, "In-Out Setup", help);
+TvlxSetupWindow::TvlxSetupWindow(QWidget* parent, HelpHook help) : FormDialog("A_TVLX", parent) {
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
+  help_button(ui.id903, ui.id101, "In-Out Setup", help);
 }
 
 void TvlxSetupWindow::load(const TvlxSetup& v) {
-  set_check(this, 101, v.autoin);
-  set_check(this, 102, v.home);
-  set_check(this, 103, v.full);
-  show_list_value(control_as<QComboBox>(201), absence_names(), v.absence);
-  show_list_value(control_as<QComboBox>(202), interval_names(), v.interval);
+  ui.id101->setChecked(v.autoin);
+  ui.id102->setChecked(v.home);
+  ui.id103->setChecked(v.full);
+  show_list_value(ui.id201, absence_names(), v.absence);
+  show_list_value(ui.id202, interval_names(), v.interval);
 }
 
 TvlxSetup TvlxSetupWindow::values() const {
   TvlxSetup v;
-  v.autoin = check(this, 101);
-  v.home = check(this, 102);
-  v.full = check(this, 103);
-  v.absence = list_value(control_as<QComboBox>(201));
-  v.interval = list_value(control_as<QComboBox>(202));
+  v.autoin = ui.id101->isChecked();
+  v.home = ui.id102->isChecked();
+  v.full = ui.id103->isChecked();
+  v.absence = list_value(ui.id201);
+  v.interval = list_value(ui.id202);
   return v;
 }
 

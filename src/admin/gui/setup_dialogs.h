@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "admin/setup.h"
+#include "ui_A_SYST.h"
+#include "ui_A_TVLX.h"
 #include "util/gui/resource_dialog.h"
 
 class QComboBox;
@@ -19,7 +21,7 @@ using HelpHook = std::function<void(const QString& keyword)>;
 void show_list_value(QComboBox* list, const std::vector<std::string>& items, const std::string& value);
 std::string list_value(const QComboBox* list);
 
-class SystSetupWindow : public tavlex::gui::ResourceDialog {
+class SystSetupWindow : public tavlex::gui::FormDialog<Ui::A_SYST> {
   Q_OBJECT
  public:
   explicit SystSetupWindow(QWidget* parent = nullptr, HelpHook help = {});
@@ -27,7 +29,7 @@ class SystSetupWindow : public tavlex::gui::ResourceDialog {
   SystSetup values() const;
 };
 
-class TvlxSetupWindow : public tavlex::gui::ResourceDialog {
+class TvlxSetupWindow : public tavlex::gui::FormDialog<Ui::A_TVLX> {
   Q_OBJECT
  public:
   explicit TvlxSetupWindow(QWidget* parent = nullptr, HelpHook help = {});

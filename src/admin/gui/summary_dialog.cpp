@@ -6,20 +6,19 @@
 namespace tavlex::admin::gui {
 
 SummaryWindow::SummaryWindow(const std::vector<TableSummary>& tables, HelpHook help, QWidget* parent)
-    : ResourceDialog("A_SUMM", parent) {
-  close_on({901});
+    : FormDialog("A_SUMM", parent) {
+  close_on(ui.id901, 901);
+  QLabel* const records[] = {ui.id101, ui.id102, ui.id103, ui.id104};
+  QLabel* const bytes[] = {ui.id201, ui.id202, ui.id203, ui.id204};
   for (std::size_t i = 0; i < tables.size() && i < 4; ++i) {
     const TableSummary& t = tables[i];
     // A table that could not be opened shows a dash.
-    if (auto* records = control_as<QLabel>(101 + static_cast<int>(i)))
-      records->setText(t.records ? QString::number(*t.records) : QStringLiteral("-"));
-    if (auto* bytes = control_as<QLabel>(201 + static_cast<int>(i)))
-      bytes->setText(t.bytes ? QString::number(*t.bytes) : QStringLiteral("-"));
+    records[i]->setText(t.records ? QString::number(*t.records) : QStringLiteral("-"));
+    bytes[i]->setText(t.bytes ? QString::number(*t.bytes) : QStringLiteral("-"));
   }
-  if (auto* b = control_as<QPushButton>(902))
-    connect(b, &QPushButton::clicked, this, [help] {
-      if (help) help("Summarize");
-    });
+  connect(ui.id902, &QPushButton::clicked, this, [help] {
+    if (help) help("Summarize");
+  });
 }
 
 void QtSummaryDialog::show(const std::vector<TableSummary>& tables) {

@@ -3,11 +3,12 @@
 
 #include "admin/gui/setup_dialogs.h"
 #include "admin/summary.h"
+#include "ui_A_SUMM.h"
 #include "util/gui/resource_dialog.h"
 
 namespace tavlex::admin::gui {
 
-class SummaryWindow : public tavlex::gui::ResourceDialog {
+class SummaryWindow : public tavlex::gui::FormDialog<Ui::A_SUMM> {
   Q_OBJECT
  public:
   SummaryWindow(const std::vector<TableSummary>& tables, HelpHook help = {}, QWidget* parent = nullptr);

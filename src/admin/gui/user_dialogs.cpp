@@ -32,8 +32,8 @@ QWidget* over(QWidget* parent) {
   return modal ? modal : parent;
 }
 
-void on_click(tavlex::gui::ResourceDialog* d, int id, std::function<void()> f) {
-  if (auto* b = d->control_as<QAbstractButton>(id)) QObject::connect(b, &QAbstractButton::clicked, d, std::move(f));
+void on_click(QAbstractButton* b, QObject* context, std::function<void()> f) {
+  QObject::connect(b, &QAbstractButton::clicked, context, std::move(f));
 }
 
 }  // namespace
@@ -83,9 +83,9 @@ QVariant UserTableModel::headerData(int section, Qt::Orientation orientation, in
 // --- A_USER -------------------------------------------------------------------------------
 
 UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
-    : ResourceDialog("A_USER", parent), admin_(admin), model_(this) {
+    : FormDialog("A_USER", parent), admin_(admin), model_(this) {
   QTableView* view = list();
-  if (view) {
+  {
     view->setModel(&model_);
     view->setStyleSheet("QTableView { color: black; background: white; }");
     view->verticalHeader()->hide();
@@ -100,28 +100,26 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
       refresh();
     };
   };
-  on_click(this, 901, act(&UserAdmin::USER_EDIT, true));
-  on_click(this, 902, act(&UserAdmin::USER_EDIT, false));
-  on_click(this, 903, [this] {
+  on_click(ui.id901, this, act(&UserAdmin::USER_EDIT, true));
+  on_click(ui.id902, this, act(&UserAdmin::USER_EDIT, false));
+  on_click(ui.id903, this, [this] {
     choose_row();
     (void)admin_.USER_DELE();
     refresh();
   });
-  on_click(this, 904, [this] {
+  on_click(ui.id904, this, [this] {
     choose_row();
     admin_.USER_PRIN();
     refresh();
   });
-  on_click(this, 905, [this] {
+  on_click(ui.id905, this, [this] {
     admin_.USER_HELP();
-    if (QTableView* v = list()) v->setFocus();
+    list()->setFocus();
   });
-  close_on({906});
+  close_on(ui.id906, 906);
   refresh();
-  if (view) tavlex::gui::size_table_window(this, view, QList<int>(std::begin(kWidths), std::end(kWidths)));
+  tavlex::gui::size_table_window(this, view, QList<int>(std::begin(kWidths), std::end(kWidths)));
 }
-
-QTableView* UserListDialog::list() const { return control_as<QTableView>(101); }
 
 void UserListDialog::edit() {
   choose_row();
@@ -138,7 +136,7 @@ bool UserListDialog::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return ResourceDialog::eventFilter(watched, event);
+  return FormDialog::eventFilter(watched, event);
 }
 
 void UserListDialog::choose_row() {
@@ -165,69 +163,66 @@ void UserListDialog::refresh() {
 
 // --- A_USER2 ------------------------------------------------------------------------------
 
-UserEditDialog::UserEditDialog(const UserValues& v, bool add, QWidget* parent) : ResourceDialog("A_USER2", parent) {
+UserEditDialog::UserEditDialog(const UserValues& v, bool add, QWidget* parent) : FormDialog("A_USER2", parent) {
   if (!add) setWindowTitle(windowTitle() + " - " + q(util::trim(v.name)));
-  if (auto* e = control_as<QLineEdit>(101)) e->setText(q(util::rtrim(v.name)));
-  if (auto* e = control_as<QLineEdit>(102)) e->setText(q(util::rtrim(v.code)));
-  tavlex::gui::upper_as_typed(control_as<QLineEdit>(101));
-  tavlex::gui::upper_as_typed(control_as<QLineEdit>(102));
-  if (auto* c = control_as<QCheckBox>(201)) c->setChecked(v.admin);
-  if (auto* c = control_as<QCheckBox>(202)) c->setChecked(v.alta);
-  close_on({901, 902});
-  if (QWidget* first = control(101)) first->setFocus();
+  ui.id101->setText(q(util::rtrim(v.name)));
+  ui.id102->setText(q(util::rtrim(v.code)));
+  tavlex::gui::upper_as_typed(ui.id101);
+  tavlex::gui::upper_as_typed(ui.id102);
+  ui.id201->setChecked(v.admin);
+  ui.id202->setChecked(v.alta);
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
+  ui.id101->setFocus();
 }
 
 UserValues UserEditDialog::values() const {
   UserValues v;
-  if (auto* e = control_as<QLineEdit>(101)) v.name = e->text().toStdString();
-  if (auto* e = control_as<QLineEdit>(102)) v.code = e->text().toStdString();
-  if (auto* c = control_as<QCheckBox>(201)) v.admin = c->isChecked();
-  if (auto* c = control_as<QCheckBox>(202)) v.alta = c->isChecked();
+  v.name = ui.id101->text().toStdString();
+  v.code = ui.id102->text().toStdString();
+  v.admin = ui.id201->isChecked();
+  v.alta = ui.id202->isChecked();
   return v;
 }
 
 // --- A_USER3 ------------------------------------------------------------------------------
 
 ImportFormDialog::ImportFormDialog(const ImportForm& f, UserImport& imp, HelpOpener help, QWidget* parent)
-    : ResourceDialog("A_USER3", parent) {
-  auto* file = control_as<QLineEdit>(101);
-  if (file) file->setText(q(util::trim(f.file)));
-  if (auto* c = control_as<QCheckBox>(201)) c->setChecked(f.admin);
-  if (auto* c = control_as<QCheckBox>(202)) c->setChecked(f.alta);
-  on_click(this, 904, [this, &imp, file] {
+    : FormDialog("A_USER3", parent) {
+  QLineEdit* file = ui.id101;
+  file->setText(q(util::trim(f.file)));
+  ui.id201->setChecked(f.admin);
+  ui.id202->setChecked(f.alta);
+  on_click(ui.id904, this, [&imp, file] {
     const std::string chosen = imp.USER_BROW();
-    if (file) {
-      file->setText(q(util::trim(chosen)));
-      file->setFocus();
-    }
+    file->setText(q(util::trim(chosen)));
+    file->setFocus();
   });
-  on_click(this, 903, [help] {
+  on_click(ui.id903, this, [help] {
     if (help) help("Import User Names");
   });
-  close_on({901, 902});
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
 }
 
 ImportForm ImportFormDialog::form() const {
   ImportForm f;
-  if (auto* e = control_as<QLineEdit>(101)) f.file = e->text().toStdString();
-  if (auto* c = control_as<QCheckBox>(201)) f.admin = c->isChecked();
-  if (auto* c = control_as<QCheckBox>(202)) f.alta = c->isChecked();
+  f.file = ui.id101->text().toStdString();
+  f.admin = ui.id201->isChecked();
+  f.alta = ui.id202->isChecked();
   return f;
 }
 
 // --- A_USER4 ------------------------------------------------------------------------------
 
 ImportProgressDialog::ImportProgressDialog(UserImport& imp, QWidget* parent)
-    : ResourceDialog("A_USER4", parent), imp_(imp) {
-  auto* file = control_as<QLabel>(101);
-  auto* lines = control_as<QLabel>(102);
-  auto* meter = control_as<QProgressBar>(201);
-  if (file) file->setText(q(util::trim(imp.file_name())));
-  if (lines) lines->setText(QString::number(imp.lines()));
-  if (meter) {
-    meter->setRange(0, 100);
-    meter->setValue(0);
-  }
+    : FormDialog("A_USER4", parent), imp_(imp) {
+  QLabel* lines = ui.id102;
+  QProgressBar* meter = ui.id201;
+  ui.id101->setText(q(util::trim(imp.file_name())));
+  lines->setText(QString::number(imp.lines()));
+  meter->setRange(0, 100);
+  meter->setValue(0);
   auto* rule = new QLabel(QString::fromLatin1(kTextRule), this);
   rule->setObjectName("rule");
   rule->setWordWrap(true);
@@ -237,15 +232,15 @@ ImportProgressDialog::ImportProgressDialog(UserImport& imp, QWidget* parent)
     box->insertWidget(1, rule);
     box->insertWidget(2, outcome_);
   }
-  on_click(this, 901, [this, meter, lines] {
+  on_click(ui.id901, this, [this, meter, lines] {
     const Result<ImportCount> c = imp_.USER_IMPO2([meter](int v) {
-      if (meter) meter->setValue(v);
+      meter->setValue(v);
       QCoreApplication::processEvents();
     });
-    if (lines) lines->setText(QString::number(imp_.lines()));
+    lines->setText(QString::number(imp_.lines()));
     outcome_->setText(c ? q(UserImport::summary(*c)) : q(c.error().message));
   });
-  close_on({902});
+  close_on(ui.id902, 902);
 }
 
 QString ImportProgressDialog::outcome() const { return outcome_->text(); }

@@ -10,6 +10,10 @@
 
 #include "admin/import.h"
 #include "admin/users.h"
+#include "ui_A_USER.h"
+#include "ui_A_USER2.h"
+#include "ui_A_USER3.h"
+#include "ui_A_USER4.h"
 #include "util/gui/resource_dialog.h"
 
 class QLabel;
@@ -36,10 +40,10 @@ class UserTableModel final : public QAbstractTableModel {
 
 // "A_USER": the list and its buttons, each calling the core. Enter or a
 // double click on a person opens Edit.
-class UserListDialog final : public tavlex::gui::ResourceDialog {
+class UserListDialog final : public tavlex::gui::FormDialog<Ui::A_USER> {
  public:
   UserListDialog(UserAdmin& admin, QWidget* parent = nullptr);
-  QTableView* list() const;
+  QTableView* list() const { return ui.id101; }
   UserTableModel& model() { return model_; }
   // Reads the rows again and highlights the core's current record.
   void refresh();
@@ -55,7 +59,7 @@ class UserListDialog final : public tavlex::gui::ResourceDialog {
 };
 
 // "A_USER2": name and code turned to upper case as typed.
-class UserEditDialog final : public tavlex::gui::ResourceDialog {
+class UserEditDialog final : public tavlex::gui::FormDialog<Ui::A_USER2> {
  public:
   UserEditDialog(const UserValues& values, bool add, QWidget* parent = nullptr);
   UserValues values() const;
@@ -63,7 +67,7 @@ class UserEditDialog final : public tavlex::gui::ResourceDialog {
 
 // "A_USER3". The file name keeps its case: file names on this system are
 // case-sensitive.
-class ImportFormDialog final : public tavlex::gui::ResourceDialog {
+class ImportFormDialog final : public tavlex::gui::FormDialog<Ui::A_USER3> {
  public:
   ImportFormDialog(const ImportForm& form, UserImport& imp, HelpOpener help, QWidget* parent = nullptr);
   ImportForm form() const;
@@ -71,7 +75,7 @@ class ImportFormDialog final : public tavlex::gui::ResourceDialog {
 
 // "A_USER4": the file, its number of lines, the meter; Start runs the import
 // and the outcome is shown under the meter with the rule for what is text.
-class ImportProgressDialog final : public tavlex::gui::ResourceDialog {
+class ImportProgressDialog final : public tavlex::gui::FormDialog<Ui::A_USER4> {
  public:
   ImportProgressDialog(UserImport& imp, QWidget* parent = nullptr);
   QString outcome() const;

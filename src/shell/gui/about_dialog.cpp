@@ -26,8 +26,8 @@ void paint(QLabel* label, const std::string& text, int fore) {
 
 }  // namespace
 
-AboutDialog::AboutDialog(const shell::AboutTexts& texts, QWidget* parent) : ResourceDialog("INOUTABT", parent) {
-  auto* title = control_as<QLabel>(101);
+AboutDialog::AboutDialog(const shell::AboutTexts& texts, QWidget* parent) : FormDialog("INOUTABT", parent) {
+  QLabel* title = ui.id101;
   paint(title, texts.title, kNavy);
   if (title) {
     QFont f = title->font();
@@ -36,10 +36,10 @@ AboutDialog::AboutDialog(const shell::AboutTexts& texts, QWidget* parent) : Reso
     title->setFont(f);
     title->setAlignment(Qt::AlignCenter);
   }
-  paint(control_as<QLabel>(201), texts.version, kDarkRed);
-  paint(control_as<QLabel>(206), texts.user, kDarkRed);
-  paint(control_as<QLabel>(207), texts.data_path, kDarkRed);
-  paint(control_as<QLabel>(208), texts.resources, kDarkRed);
+  paint(ui.id201, texts.version, kDarkRed);
+  paint(ui.id206, texts.user, kDarkRed);
+  paint(ui.id207, texts.data_path, kDarkRed);
+  paint(ui.id208, texts.resources, kDarkRed);
   setWindowIcon(icon("LOGO"));
   close_on({901});
 }

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "shell/about.h"
+#include "ui_INOUTABT.h"
 #include "util/gui/resource_dialog.h"
 
 namespace tavlex::gui {
 
-class AboutDialog : public ResourceDialog {
+class AboutDialog : public FormDialog<Ui::INOUTABT> {
   Q_OBJECT
-public:
+ public:
   explicit AboutDialog(const shell::AboutTexts& texts, QWidget* parent = nullptr);
 };
 

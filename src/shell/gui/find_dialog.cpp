@@ -8,14 +8,13 @@
 
 namespace tavlex::gui {
 
-FindDialog::FindDialog(QWidget* parent) : ResourceDialog("INOUTFND", parent), name_(control_as<QLineEdit>(101)) {
+FindDialog::FindDialog(QWidget* parent) : FormDialog("INOUTFND", parent), name_(ui.id101) {
   upper_as_typed(name_);
   close_on({901, 902});
-  if (auto* help = control_as<QAbstractButton>(903))
-    connect(help, &QAbstractButton::clicked, this, [this] {
-      open_help("F6", this);
-      if (name_) name_->setFocus();
-    });
+  connect(ui.id903, &QAbstractButton::clicked, this, [this] {
+    open_help("F6", this);
+    name_->setFocus();
+  });
 }
 
 std::string FindDialog::name() const { return name_ ? upper_text(name_->text()).toStdString() : std::string(); }

@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "ui_INOUTFND.h"
 #include "util/gui/resource_dialog.h"
 
 class QLineEdit;
 
 namespace tavlex::gui {
 
-class FindDialog final : public ResourceDialog {
+class FindDialog final : public FormDialog<Ui::INOUTFND> {
   Q_OBJECT
  public:
   explicit FindDialog(QWidget* parent = nullptr);

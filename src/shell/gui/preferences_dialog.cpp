@@ -25,7 +25,7 @@ std::string text_of(QLineEdit* field) { return field ? field->text().toStdString
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(const shell::Preferences& initial, QWidget* parent)
-    : ResourceDialog("USERSET", parent) {
+    : FormDialog("USERSET", parent) {
   QStringList colours;
   for (int i = 1; i <= 16; ++i) colours << QString::fromStdString(*util::I2STR(i));
   QStringList sizes;
@@ -35,23 +35,28 @@ PreferencesDialog::PreferencesDialog(const shell::Preferences& initial, QWidget*
   fill(list(103), {"Arial", "Times"}, initial.font);
   fill(list(104), sizes, initial.size);
   fill(list(105), {"Regular", "Bold", "Italic"}, initial.style);
-  if (auto* f = field(201)) f->setText(QString::fromStdString(initial.comment));
-  if (auto* f = field(202)) f->setText(QString::fromStdString(initial.contact));
-  if (auto* code = field(203)) {
-    code->setEchoMode(QLineEdit::Password);
-    code->setText(QString::fromStdString(initial.code).trimmed());
-    upper_as_typed(code);
-  }
-  close_on({901, 902});
-  if (auto* help = control_as<QAbstractButton>(903))
-    connect(help, &QAbstractButton::clicked, this, [this] {
-      open_help("F10", this);
-      if (auto* first = list(101)) first->setFocus();
-    });
+  ui.id201->setText(QString::fromStdString(initial.comment));
+  ui.id202->setText(QString::fromStdString(initial.contact));
+  ui.id203->setEchoMode(QLineEdit::Password);
+  ui.id203->setText(QString::fromStdString(initial.code).trimmed());
+  upper_as_typed(ui.id203);
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
+  connect(ui.id903, &QAbstractButton::clicked, this, [this] {
+    open_help("F10", this);
+    ui.id101->setFocus();
+  });
 }
 
-QComboBox* PreferencesDialog::list(int id) const { return control_as<QComboBox>(id); }
-QLineEdit* PreferencesDialog::field(int id) const { return control_as<QLineEdit>(id); }
+QComboBox* PreferencesDialog::list(int id) const {
+  QComboBox* const lists[] = {ui.id101, ui.id102, ui.id103, ui.id104, ui.id105};
+  return id >= 101 && id <= 105 ? lists[id - 101] : nullptr;
+}
+
+QLineEdit* PreferencesDialog::field(int id) const {
+  QLineEdit* const fields[] = {ui.id201, ui.id202, ui.id203};
+  return id >= 201 && id <= 203 ? fields[id - 201] : nullptr;
+}
 
 shell::Preferences PreferencesDialog::values() const {
   return {text_of(list(101)),  text_of(list(102)),

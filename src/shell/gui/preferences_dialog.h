@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "shell/listing_screen.h"
+#include "ui_USERSET.h"
 #include "util/gui/resource_dialog.h"
 
 class QComboBox;
@@ -13,9 +14,9 @@ class QLineEdit;
 
 namespace tavlex::gui {
 
-class PreferencesDialog final : public ResourceDialog {
+class PreferencesDialog final : public FormDialog<Ui::USERSET> {
   Q_OBJECT
-public:
+ public:
   explicit PreferencesDialog(const shell::Preferences& initial, QWidget* parent = nullptr);
   shell::Preferences values() const;
   std::optional<shell::Preferences> ask();

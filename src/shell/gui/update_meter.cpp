@@ -4,7 +4,7 @@
 
 namespace tavlex::gui {
 
-UpdateMeter::UpdateMeter(QWidget* parent) : ResourceDialog("UPDATE", parent), meter_(control_as<QProgressBar>(101)) {
+UpdateMeter::UpdateMeter(QWidget* parent) : FormDialog("UPDATE", parent), meter_(ui.id101) {
   setModal(false);
   if (meter_) meter_->setRange(0, 100);
 }

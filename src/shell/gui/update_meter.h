@@ -1,20 +1,21 @@
 // "UPDATE": the progress of the full update, centred and not modal.
 #pragma once
 
+#include "ui_UPDATE.h"
 #include "util/gui/resource_dialog.h"
 
 class QProgressBar;
 
 namespace tavlex::gui {
 
-class UpdateMeter final : public ResourceDialog {
+class UpdateMeter final : public FormDialog<Ui::UPDATE> {
   Q_OBJECT
-public:
+ public:
   explicit UpdateMeter(QWidget* parent = nullptr);
   void set_percent(int percent);
   int percent() const;
 
-private:
+ private:
   QProgressBar* meter_;
 };
 

@@ -35,33 +35,28 @@ Choice choice_of(int id) {
 }
 
 // A help button: the help file at `keyword`, then the focus on `first`.
-void wire_help(tavlex::gui::ResourceDialog* d, int button, int first, const QString& keyword, HelpOpener help) {
-  auto* b = d->control_as<QAbstractButton>(button);
-  if (!b) return;
-  QObject::connect(b, &QAbstractButton::clicked, d, [d, first, keyword, help] {
+void wire_help(QAbstractButton* button, QWidget* first, const QString& keyword, HelpOpener help) {
+  QObject::connect(button, &QAbstractButton::clicked, first, [first, keyword, help] {
     if (help) help(keyword);
-    if (QWidget* w = d->control(first)) w->setFocus();
+    first->setFocus();
   });
 }
 
-void set_line(tavlex::gui::ResourceDialog* d, int id, const std::string& text) {
-  if (auto* e = d->control_as<QLineEdit>(id)) e->setText(q(util::rtrim(text)));
-}
-
-std::string line(const tavlex::gui::ResourceDialog* d, int id) {
-  auto* e = d->control_as<QLineEdit>(id);
-  return e ? s(e->text()) : std::string();
-}
+void set_line(QLineEdit* e, const std::string& text) { e->setText(q(util::rtrim(text))); }
+std::string line(const QLineEdit* e) { return s(e->text()); }
 
 // The button Enter presses: "Check In" (901) for a person who is out or
-// unavailable, "Check Out" (903) for one who is in.
-void likely_default(tavlex::gui::ResourceDialog* d, bool out) {
+// unavailable, "Check Out" (903) for one who is in. The buttons are 901 to
+// 905 of the form.
+template <class Form>
+void likely_default(const Form& ui, bool out) {
   const int likely = out ? 901 : 903;
-  for (int id = 901; id <= 905; ++id)
-    if (auto* b = d->control_as<QPushButton>(id)) {
-      b->setAutoDefault(id == likely);
-      b->setDefault(id == likely);
-    }
+  const std::pair<int, QPushButton*> buttons[] = {
+      {901, ui.id901}, {902, ui.id902}, {903, ui.id903}, {904, ui.id904}, {905, ui.id905}};
+  for (const auto& [id, b] : buttons) {
+    b->setAutoDefault(id == likely);
+    b->setDefault(id == likely);
+  }
 }
 
 // The message line under the fields, hidden until there is something to say.
@@ -81,35 +76,35 @@ bool writes_absence(int id) { return id == 902 || id == 903; }
 
 // --- INOUTALT ------------------------------------------------------------------------------
 
-CodeDialog::CodeDialog(QWidget* parent, HelpOpener help) : ResourceDialog("INOUTALT", parent) {
-  if (auto* e = control_as<QLineEdit>(101)) e->setEchoMode(QLineEdit::Password);
-  close_on({901, 902});
-  wire_help(this, 903, 101, "F2", std::move(help));
+CodeDialog::CodeDialog(QWidget* parent, HelpOpener help) : FormDialog("INOUTALT", parent) {
+  ui.id101->setEchoMode(QLineEdit::Password);
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
+  wire_help(ui.id903, ui.id101, "F2", std::move(help));
 }
 
 std::optional<std::string> CodeDialog::ask() {
   if (run() != 901) return std::nullopt;
-  return line(this, 101);
+  return line(ui.id101);
 }
 
 // --- INOUTUSR ------------------------------------------------------------------------------
 
 PickDialog::PickDialog(const ListRequest& r, QWidget* parent, HelpOpener help)
-    : ResourceDialog("INOUTUSR", parent), request_(r), bound_(r.values) {
+    : FormDialog("INOUTUSR", parent), request_(r), bound_(r.values) {
   setWindowTitle(q(r.title));
   std::vector<std::string> slot_texts;
   if (r.MSHOW) slot_texts.assign(r.MSHOW->begin(), r.MSHOW->end());
   struct Bind {
-    int id;
+    QListWidget* list;
     const std::vector<std::string>* items;
     std::string* text;
-  } binds[] = {{101, &r.left_dates, &bound_.date_left},
-               {102, &slot_texts, &bound_.time_left},
-               {201, &r.back_dates, &bound_.date_back},
-               {202, &slot_texts, &bound_.time_back}};
+  } binds[] = {{ui.id101, &r.left_dates, &bound_.date_left},
+               {ui.id102, &slot_texts, &bound_.time_left},
+               {ui.id201, &r.back_dates, &bound_.date_back},
+               {ui.id202, &slot_texts, &bound_.time_back}};
   for (const Bind& b : binds) {
-    auto* list = control_as<QListWidget>(b.id);
-    if (!list) continue;
+    QListWidget* list = b.list;
     int selected = -1;
     const std::string wanted = util::upper(util::trim(*b.text));
     for (std::size_t i = 0; i < b.items->size(); ++i) {
@@ -130,21 +125,21 @@ PickDialog::PickDialog(const ListRequest& r, QWidget* parent, HelpOpener help)
       if (!chosen.isEmpty()) *text = s(chosen.first()->text());
     });
   }
-  set_line(this, 301, r.values.comment);
-  set_line(this, 302, r.values.contact);
+  set_line(ui.id301, r.values.comment);
+  set_line(ui.id302, r.values.contact);
   message_ = message_line(this);
-  close_on({901, 904});
-  for (int id : {902, 903})
-    if (auto* b = control_as<QAbstractButton>(id))
-      connect(b, &QAbstractButton::clicked, this, [this, id] {
-        const QString why = problem();
-        message_->setText(why);
-        message_->setVisible(!why.isEmpty());
-        if (why.isEmpty()) choose(id);
-      });
-  likely_default(this, r.out);
-  wire_help(this, 905, 101, "F2", std::move(help));
-  if (QWidget* first = control(101)) first->setFocus();
+  close_on(ui.id901, 901);
+  close_on(ui.id904, 904);
+  for (const auto& [id, b] : {std::pair<int, QAbstractButton*>{902, ui.id902}, {903, ui.id903}})
+    connect(b, &QAbstractButton::clicked, this, [this, id = id] {
+      const QString why = problem();
+      message_->setText(why);
+      message_->setVisible(!why.isEmpty());
+      if (why.isEmpty()) choose(id);
+    });
+  likely_default(ui, r.out);
+  wire_help(ui.id905, ui.id101, "F2", std::move(help));
+  ui.id101->setFocus();
 }
 
 QString PickDialog::problem() const {
@@ -161,8 +156,8 @@ QString PickDialog::problem() const {
 
 ListValues PickDialog::values() const {
   ListValues v = bound_;
-  v.comment = line(this, 301);
-  v.contact = line(this, 302);
+  v.comment = line(ui.id301);
+  v.contact = line(ui.id302);
   return v;
 }
 
@@ -181,7 +176,7 @@ bool is_date_field(int id) { return id == 101 || id == 201; }
 }  // namespace
 
 TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help)
-    : ResourceDialog("INOUTMAN", parent), request_(r) {
+    : FormDialog("INOUTMAN", parent), request_(r) {
   setWindowTitle(q(r.title));
   // "@D": the installation's date picture with digits in place of its letters.
   QString date_mask = QString::fromLatin1(util::date_format_picture(r.format));
@@ -195,10 +190,10 @@ TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help
     if (QLineEdit* e = field(id)) e->setInputMask(time_mask);
   if (QLineEdit* e = field(101)) e->setText(q(util::date_to_text(r.values.date_left, r.format)));
   if (QLineEdit* e = field(201)) e->setText(q(util::date_to_text(r.values.date_back, r.format)));
-  set_line(this, 102, r.values.time_left);
-  set_line(this, 202, r.values.time_back);
-  set_line(this, 301, r.values.comment);
-  set_line(this, 302, r.values.contact);
+  set_line(ui.id102, r.values.time_left);
+  set_line(ui.id202, r.values.time_back);
+  set_line(ui.id301, r.values.comment);
+  set_line(ui.id302, r.values.contact);
 
   message_ = message_line(this);
 
@@ -206,10 +201,8 @@ TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help
     if (QLineEdit* e = field(id)) e->installEventFilter(this);
 
   // 901 to 903 write: they confirm only when every field is acceptable.
-  for (int id : {901, 902, 903}) {
-    auto* b = control_as<QAbstractButton>(id);
-    if (!b) continue;
-    connect(b, &QAbstractButton::clicked, this, [this, id] {
+  for (const auto& [id, b] : {std::pair<int, QAbstractButton*>{901, ui.id901}, {902, ui.id902}, {903, ui.id903}}) {
+    connect(b, &QAbstractButton::clicked, this, [this, id = id] {
       for (int f : kChecked) {
         if (!check(f)) {
           field(f)->setFocus();
@@ -229,18 +222,33 @@ TypedDialog::TypedDialog(const TypedRequest& r, QWidget* parent, HelpOpener help
       accept();
     });
   }
-  likely_default(this, r.out);
-  auto* nochange = control_as<QAbstractButton>(904);
-  if (nochange)
-    connect(nochange, &QAbstractButton::clicked, this, [this] {
-      choice_ = 904;
-      accept();
-    });
-  wire_help(this, 905, 101, "F3", std::move(help));
-  if (QWidget* first = control(101)) first->setFocus();
+  likely_default(ui, r.out);
+  connect(ui.id904, &QAbstractButton::clicked, this, [this] {
+    choice_ = 904;
+    accept();
+  });
+  wire_help(ui.id905, ui.id101, "F3", std::move(help));
+  ui.id101->setFocus();
 }
 
-QLineEdit* TypedDialog::field(int id) const { return control_as<QLineEdit>(id); }
+QLineEdit* TypedDialog::field(int id) const {
+  switch (id) {
+    case 101:
+      return ui.id101;
+    case 102:
+      return ui.id102;
+    case 201:
+      return ui.id201;
+    case 202:
+      return ui.id202;
+    case 301:
+      return ui.id301;
+    case 302:
+      return ui.id302;
+    default:
+      return nullptr;
+  }
+}
 
 QString TypedDialog::problem(int id) const {
   const QLineEdit* e = field(id);
@@ -291,17 +299,17 @@ bool TypedDialog::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return ResourceDialog::eventFilter(watched, event);
+  return FormDialog::eventFilter(watched, event);
 }
 
 Absence TypedDialog::values() const {
   Absence a;
-  a.date_left = util::text_to_date(line(this, 101), request_.format, request_.today);
-  a.time_left = line(this, 102);
-  a.date_back = util::text_to_date(line(this, 201), request_.format, request_.today);
-  a.time_back = line(this, 202);
-  a.comment = line(this, 301);
-  a.contact = line(this, 302);
+  a.date_left = util::text_to_date(line(ui.id101), request_.format, request_.today);
+  a.time_left = line(ui.id102);
+  a.date_back = util::text_to_date(line(ui.id201), request_.format, request_.today);
+  a.time_back = line(ui.id202);
+  a.comment = line(ui.id301);
+  a.contact = line(ui.id302);
   return a;
 }
 

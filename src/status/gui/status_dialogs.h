@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "status/check_inout.h"
+#include "ui_INOUTALT.h"
+#include "ui_INOUTMAN.h"
+#include "ui_INOUTUSR.h"
 #include "util/gui/resource_dialog.h"
 
 namespace tavlex::status::gui {
@@ -16,7 +19,7 @@ namespace tavlex::status::gui {
 using HelpOpener = std::function<void(const QString& keyword)>;
 
 // "INOUTALT": the code field hides what is typed.
-class CodeDialog final : public tavlex::gui::ResourceDialog {
+class CodeDialog final : public tavlex::gui::FormDialog<Ui::INOUTALT> {
  public:
   CodeDialog(QWidget* parent, HelpOpener help);
   // The typed code when 901 closed the dialog.
@@ -27,7 +30,7 @@ class CodeDialog final : public tavlex::gui::ResourceDialog {
 // comment and the contact. Enter presses "Check Out" for a person who is in
 // and "Check In" for one who is out or unavailable. Checking out with a
 // due-back time before the time left is refused with a message.
-class PickDialog final : public tavlex::gui::ResourceDialog {
+class PickDialog final : public tavlex::gui::FormDialog<Ui::INOUTUSR> {
  public:
   PickDialog(const ListRequest& request, QWidget* parent, HelpOpener help);
   ListValues values() const;
@@ -46,7 +49,7 @@ class PickDialog final : public tavlex::gui::ResourceDialog {
 // and keeps the focus; the dialog cannot be confirmed with it, nor checked out
 // with a due-back time before the time left. Enter presses the likely button,
 // as in "INOUTUSR".
-class TypedDialog final : public tavlex::gui::ResourceDialog {
+class TypedDialog final : public tavlex::gui::FormDialog<Ui::INOUTMAN> {
  public:
   TypedDialog(const TypedRequest& request, QWidget* parent, HelpOpener help);
   Absence values() const;

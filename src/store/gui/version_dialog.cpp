@@ -6,30 +6,28 @@
 namespace tavlex::gui {
 
 VersionWindow::VersionWindow(Convert convert, QWidget* parent)
-    : ResourceDialog("VERSION", parent), convert_(std::move(convert)) {
-  close_on({902});
-  if (auto* button = control_as<QAbstractButton>(901)) {
-    connect(button, &QAbstractButton::clicked, this, [this] {
-      converting_ = true;
-      if (convert_) convert_(*this);
-      converting_ = false;
-      converted_ = true;
-      accept();
-    });
-  }
+    : FormDialog("VERSION", parent), convert_(std::move(convert)) {
+  close_on(ui.id902, 902);
+  connect(ui.id901, &QAbstractButton::clicked, this, [this] {
+    converting_ = true;
+    if (convert_) convert_(*this);
+    converting_ = false;
+    converted_ = true;
+    accept();
+  });
 }
 
 void VersionWindow::disable_buttons() {
-  for (int id : {901, 902})
-    if (QWidget* w = control(id)) w->setEnabled(false);
+  ui.id901->setEnabled(false);
+  ui.id902->setEnabled(false);
 }
 
 void VersionWindow::set_meter(int id, int value) {
+  QProgressBar* const meters[] = {ui.id101, ui.id102, ui.id103, ui.id104};
   if (id < 101 || id > 104) return;
-  if (auto* meter = control_as<QProgressBar>(id)) {
-    meter->setValue(value);
-    meter->repaint();
-  }
+  QProgressBar* meter = meters[id - 101];
+  meter->setValue(value);
+  meter->repaint();
 }
 
 void VersionWindow::reject() {

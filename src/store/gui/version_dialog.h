@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "store/upgrade.h"
+#include "ui_VERSION.h"
 #include "util/gui/resource_dialog.h"
 
 namespace tavlex::gui {
 
-class VersionWindow : public ResourceDialog, public store::VersionMeters {
+class VersionWindow : public FormDialog<Ui::VERSION>, public store::VersionMeters {
   Q_OBJECT
  public:
   using Convert = std::function<void(store::VersionMeters&)>;

@@ -8,8 +8,16 @@ namespace tavlex::gui {
 
 ResourceDialog::ResourceDialog(const QString& name, QWidget* parent) : QDialog(parent) {
   setup_dialog(this, name);
+  finish(name);
+}
+
+void ResourceDialog::finish(const QString& name) {
   setObjectName(name);
   fit_contents(this);
+}
+
+void ResourceDialog::close_on(QAbstractButton* button, int id) {
+  connect(button, &QAbstractButton::clicked, this, [this, id] { choose(id); });
 }
 
 void ResourceDialog::close_on(std::initializer_list<int> buttons) {
