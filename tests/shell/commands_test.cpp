@@ -9,6 +9,7 @@
 
 #include "shell/about.h"
 #include "shell/menus.h"
+#include "support/fake_boxes.h"
 
 namespace tavlex::shell {
 namespace {
