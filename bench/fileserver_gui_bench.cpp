@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "../tests/support/fake_clock.h"
 #include "identity/logon.h"
 #include "identity/user.h"
 #include "netware/transports.h"

@@ -179,7 +179,7 @@ bool NameReader::read_line(std::string& line, bool& too_long) {
   for (; c != std::char_traits<char>::eof(); c = get()) {
     if (c == '\n') break;
     if (c == '\r') {
-      if (peek() == '\n') (void)get();
+      if (peek() == '\n') (void)get();  // the line feed of a CR LF pair
       break;
     }
     if (line.size() < kLongestLine)

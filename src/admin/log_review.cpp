@@ -91,6 +91,7 @@ Status erase_log(Env& env, LogKind kind, util::MessageBoxes& boxes) {
                          : Status(db.last_error());
     db.close_all();
   }
+  // Reopened for the review that goes on; the result above is the one to report.
   (void)open_log(env, kind);
   env.pump.process_pending_events();
   return result;

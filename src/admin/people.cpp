@@ -68,7 +68,7 @@ AddResult add_person(Env& env, const NewPerson& p, bool sync, Status* failure) {
     // record and frees its own.
     const std::uint32_t mine = db.recno();
     if (store::name_held_elsewhere(db, p.name, mine)) {
-      (void)store::give_back_record(db, mine);
+      (void)store::give_back_record(db, mine);  // best effort: the next addition takes a blank record
       return AddResult::Exists;
     }
     db.go_to(mine);

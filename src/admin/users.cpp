@@ -71,7 +71,7 @@ Status UserAdmin::ADMN_USER() {
   store::tell_repairs(env_.st, boxes_);
   if (!opened) return opened;
   if (db.lastrec() == 0) {
-    (void)db.append_blank();
+    (void)db.append_blank();  // the list's first row; without it the list is empty
     db.unlock();
   }
   db.go_top();

@@ -148,7 +148,7 @@ Status ProfileFile::save() const {
   f->close();
   if (s) s = store::rename_file(tmp, target.string());
   if (!s) {
-    (void)store::erase_file(tmp);
+    (void)store::erase_file(tmp);  // clean-up after the failure returned
     return s;
   }
   return {};

@@ -264,16 +264,19 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
 
   load_person(env);
 
-  // Record the sign-on; without the lock it goes unrecorded.
+  // Record the sign-on; without the lock it goes unrecorded, and a write
+  // that fails goes to the error log (the sign-on stands).
   if (store::REC_LOCK(env)) {
     const double logs = db.get_n("USERLOGS");
-    (void)db.put_d("USERDATE", env.clock.today());
-    (void)db.put_c("USERTIME", env.clock.time_text());
-    (void)db.put_n("USERLOGS", logs + 1);
+    const Status recorded =
+        first_failure({db.put_d("USERDATE", env.clock.today()), db.put_c("USERTIME", env.clock.time_text()),
+                       db.put_n("USERLOGS", logs + 1), db.flush()});
+    if (!recorded) store::LOGERRS(env, kUserAccess);
   }
   db.close_all();
   // Only a name that signed on is kept: a refused one would come back at
   // every start without the dialog.
+  // A name that cannot be kept is asked for again at the next start.
   if (typed && sources.logon->remember()) (void)remember_user_name(sources.ini_path, util::trim(st.MUSERNAME));
   return std::string("OK");
 }
@@ -300,23 +303,18 @@ Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
   store::tell_repairs(st, boxes);
   if (!opened) return stop(boxes, opened.error().code, user_access(opened));
   st.MUSERNAME = store::person_key(st.MUSERNAME);
+  Status wrote;
   if (db.seek(st.MUSERNAME) && store::REC_LOCK(env)) {
-    (void)db.put_n("USERSORT", st.MUSERSORT);
-    (void)db.put_c("USERFONT", st.MUSERFONT);
-    (void)db.put_n("USERSIZE", st.MUSERSIZE);
-    (void)db.put_c("USERFACE", st.MUSERFACE);
-    (void)db.put_n("USERFORE", st.MUSERFORE);
-    (void)db.put_n("USERBACK", st.MUSERBACK);
-    (void)db.put_n("USERWALL", st.MUSERWALL);
-    (void)db.put_n("USERCOL1", st.MUSERCOL1);
-    (void)db.put_n("USERCOL2", st.MUSERCOL2);
-    (void)db.put_n("USERCOL3", st.MUSERCOL3);
-    (void)db.put_n("USERCOL4", st.MUSERCOL4);
-    (void)db.put_n("USERCOL5", st.MUSERCOL5);
-    (void)db.put_n("USERCOL6", st.MUSERCOL6);
+    wrote = first_failure(
+        {db.put_n("USERSORT", st.MUSERSORT), db.put_c("USERFONT", st.MUSERFONT), db.put_n("USERSIZE", st.MUSERSIZE),
+         db.put_c("USERFACE", st.MUSERFACE), db.put_n("USERFORE", st.MUSERFORE), db.put_n("USERBACK", st.MUSERBACK),
+         db.put_n("USERWALL", st.MUSERWALL), db.put_n("USERCOL1", st.MUSERCOL1), db.put_n("USERCOL2", st.MUSERCOL2),
+         db.put_n("USERCOL3", st.MUSERCOL3), db.put_n("USERCOL4", st.MUSERCOL4), db.put_n("USERCOL5", st.MUSERCOL5),
+         db.put_n("USERCOL6", st.MUSERCOL6), db.flush()});
   }
   db.close_all();
-  return {};
+  if (!wrote) store::LOGERRS(env, kUserAccess);
+  return wrote;
 }
 
 Result<std::string> identify_caller(const ProgramState& st, netware::Shell& shell, const std::string& ini_path) {

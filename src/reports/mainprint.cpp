@@ -190,7 +190,7 @@ void MAINPRINT3(ReportEnv& env, Report& report) {
   ReportForm form = form_of(env, report);
   if (!env.dialogs.PRINT3(form, width_source(env, report.kind))) return;
   take_form(env, report, form);
-  (void)MAINPRINTF(env, report);
+  (void)MAINPRINTF(env, report);  // its failure was said in a stop box and logged
 }
 
 void MAINPRINTP(ReportEnv& env, const Report& report, PrintJob& job) {

@@ -48,6 +48,7 @@ void BoardSteps::INOUTINI() {
 void BoardSteps::close_all_tables() { env_.db.close_all(); }
 
 void BoardSteps::BYE_USER() {
+  // Every failure was said: opening USER.DB in a box, a write in the error log.
   if (signed_on_) (void)identity::BYE_USER(env_, boxes_);
 }
 

@@ -262,7 +262,7 @@ void ListingLogic::repair_orders_if_needed() {
   const Status repaired = db.repair_orders(done, false);
   if (!repaired && repaired.error().code == ErrorCode::Locked) return;  // the next update tries again
   rows_.clear_trouble();
-  (void)db.take_index_trouble();
+  (void)db.take_index_trouble();  // repaired above: the trouble is over
   rows_.forget();
   if (!repaired) {
     store::LOGERRS(env_, "Index Repair Error: USER.DB");

@@ -97,17 +97,16 @@ void ListingLogic::write_preferences() {
   db.set_order(order);
   if (hit) {
     if (store::REC_LOCK(env_)) {
-      (void)db.put_n("USERFORE", st.MUSERFORE);
-      (void)db.put_n("USERBACK", st.MUSERBACK);
-      (void)db.put_c("USERFONT", st.MUSERFONT);
-      (void)db.put_n("USERSIZE", st.MUSERSIZE);
-      (void)db.put_c("USERFACE", st.MUSERFACE);
-      (void)db.put_c("USERCOMM", util::trim(st.MUSERCOMM));
-      (void)db.put_c("USERCONT", util::trim(st.MUSERCONT));
-      (void)db.put_c("USERCODE", util::trim(st.MUSERCODE));
-      if (st.MSYSTBUFF) (void)db.commit();
+      const Status wrote = first_failure(
+          {db.put_n("USERFORE", st.MUSERFORE), db.put_n("USERBACK", st.MUSERBACK), db.put_c("USERFONT", st.MUSERFONT),
+           db.put_n("USERSIZE", st.MUSERSIZE), db.put_c("USERFACE", st.MUSERFACE),
+           db.put_c("USERCOMM", util::trim(st.MUSERCOMM)), db.put_c("USERCONT", util::trim(st.MUSERCONT)),
+           db.put_c("USERCODE", util::trim(st.MUSERCODE)), st.MSYSTBUFF ? db.commit() : db.flush()});
       db.unlock();
-      store::LOGACTY(env_, "Changed User Setup");
+      if (wrote)
+        store::LOGACTY(env_, "Changed User Setup");
+      else
+        store::LOGERRS(env_, "File Access Error: USER.DB");
     } else {
       store::LOGERRS(env_, "Record Access Error: USER.DB");
     }

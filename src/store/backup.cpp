@@ -142,7 +142,7 @@ std::string backup_name(const util::LocalTime& t) {
 void match_directory(const std::string& dir, const std::string& like) {
   struct stat st {};
   if (::stat(like.c_str(), &st) != 0) return;
-  (void)::chmod(dir.c_str(), st.st_mode & 0777);
+  (void)::chmod(dir.c_str(), st.st_mode & 0777);  // best effort: the copy is made either way
   if (::chown(dir.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
     // Not a member of that group: the directory keeps the caller's.
   }

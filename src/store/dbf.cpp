@@ -724,7 +724,7 @@ Result<std::uint32_t> DbfTable::append(std::string_view rec) {
         // A failed write or header leaves the file as it was: no half record,
         // no record without its header.
         auto undo = [&](const Status& s) -> Result<std::uint32_t> {
-          (void)file_.truncate(*size);
+          (void)file_.truncate(*size);  // best effort: the failure `s` is the one returned
           unlock_record(n);
           return s.error();
         };
@@ -804,7 +804,7 @@ Status DbfTable::pack(const std::function<bool(std::uint32_t, std::string_view)>
   auto out = File::create_scratch(dir_of(path_), name + ".pack", tmp);
   if (!out) return out.error();
   if (!out->try_share(LockKind::Exclusive, flock_shares_)) {
-    (void)erase_file(tmp);
+    (void)erase_file(tmp);  // clean-up; what is left is removed as stale scratch
     return make_error(ErrorCode::InUse, tmp + ": in use");
   }
   out->match_mode(&file_);

@@ -287,7 +287,7 @@ void File::match_mode(const File* like) {
   struct stat st {};
   ++g_stats.stats;
   if (like && like->is_open() && ::fstat(like->fd_, &st) == 0) {
-    (void)::fchmod(fd_, st.st_mode & 07777);
+    (void)::fchmod(fd_, st.st_mode & 07777);  // best effort, as the group below
     if (::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
       // Not a member of that group: the directory's group stays.
     }
@@ -298,7 +298,7 @@ void File::match_mode(const File* like) {
   mode_t mode = 0666 & ~mask;
   struct stat dir {};
   if (::stat(dir_of(path_).c_str(), &dir) == 0 && (dir.st_mode & S_ISGID)) mode |= S_IRGRP | S_IWGRP;
-  (void)::fchmod(fd_, mode);
+  (void)::fchmod(fd_, mode);  // best effort: the file is usable with the mode it was made with
 }
 
 void File::close() {

@@ -1434,7 +1434,8 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   auto f = File::create_scratch(dir_of(path), name + ".build", temp);
   if (!f) return f.error();
   File file = std::move(*f);
-  // Held while it is written, so that a clean-up by another process leaves it alone.
+  // Held while it is written, so that a clean-up by another process leaves it
+  // alone; without the lock the write goes on.
   (void)file.try_lock(kShareLockPos, 1, LockKind::Exclusive);
   file.match_mode(old.is_open() ? &old : nullptr);
   struct Cleanup {
@@ -1442,7 +1443,7 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
     const std::string& temp;
     bool renamed = false;
     ~Cleanup() {
-      if (!renamed) (void)erase_file(temp);
+      if (!renamed) (void)erase_file(temp);  // clean-up; a leftover is stale scratch
       if (old.is_open()) {
         old.unlock(kLockBase, 1);
         old.unlock(kShareLockPos, 1);

@@ -30,7 +30,7 @@ std::string file_name(const std::string& path) {
 // ("<name>.pack.XXXXXX", "<name>.build.XXXXXX"). Called while the table is
 // held exclusively; one that a live process still holds stays.
 void clear_scratch(const std::string& path, const char* kind) {
-  (void)remove_stale_scratch(dir_of(path), file_name(path) + kind);
+  (void)remove_stale_scratch(dir_of(path), file_name(path) + kind);  // tidying; what stays is harmless
 }
 }  // namespace
 
@@ -94,6 +94,10 @@ struct Session::Impl {
   }
 
   // --- the record buffer ------------------------------------------------------
+
+  // Writes the record before the area moves on, closes or changes its orders:
+  // a failure puts the record back and stays in last_error for the caller.
+  void settle(WorkArea& a) { (void)flush(a); }
 
   // Writes the current record's changes and brings its keys up to date in every order.
   Status flush(WorkArea& a) {
@@ -588,7 +592,7 @@ const Error& Session::last_error() const { return impl_->last_error; }
 void Session::close() {
   WorkArea& a = raw();
   if (!a.used()) return;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.dbf->unlock_all();
   a = WorkArea{};
 }
@@ -606,7 +610,7 @@ void Session::close_all() {
 
 void Session::ord_list_clear() {
   WorkArea& a = raw();
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.orders.clear();
   a.order = 0;
 }
@@ -614,7 +618,7 @@ void Session::ord_list_clear() {
 Status Session::ord_list_add(const std::string& ntx_path) {
   WorkArea& a = raw();
   if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
-  (void)impl_->flush(a);
+  impl_->settle(a);
   NtxOptions options;
   options.wait = &impl_->wait;
   options.lockless_reads = impl_->lockless(ntx_path);
@@ -664,7 +668,7 @@ bool Session::seek(std::string_view key, bool soft) {
   WorkArea& a = raw();
   a.pending_top = false;
   if (!a.used()) return false;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.bof = false;
   Order* o = a.controlling();
   if (!o) {
@@ -710,7 +714,7 @@ void Session::go_top() {
   WorkArea& a = raw();
   a.pending_top = false;
   if (!a.used()) return;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   impl_->go_top(a);
 }
 
@@ -718,7 +722,7 @@ void Session::go_bottom() {
   WorkArea& a = raw();
   a.pending_top = false;
   if (!a.used()) return;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   impl_->go_bottom(a);
 }
 
@@ -726,7 +730,7 @@ void Session::go_to(std::uint32_t recno) {
   WorkArea& a = raw();
   a.pending_top = false;
   if (!a.used()) return;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.found = a.bof = false;
   a.walk.reset(0);
   if (recno == 0 || !impl_->load(a, recno)) impl_->set_eof(a);
@@ -735,7 +739,7 @@ void Session::go_to(std::uint32_t recno) {
 void Session::skip(std::int64_t n) {
   WorkArea& a = area();
   if (!a.used()) return;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   impl_->skip(a, n);
 }
 
@@ -758,7 +762,7 @@ bool Session::append_blank() {
   WorkArea& a = raw();
   a.pending_top = false;
   if (!a.used()) return false;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.dbf->unlock_all();
   auto n = a.dbf->append(a.dbf->blank_record());
   if (!n) {
@@ -786,7 +790,7 @@ bool Session::rlock() {
     return false;
   }
   if (a.dbf->exclusive() || a.dbf->is_record_locked(a.recno)) return true;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.dbf->unlock_all();  // one record lock at a time, as RLOCK() does
   if (!a.dbf->lock_record(a.recno)) {
     impl_->error(make_error(ErrorCode::Locked, a.dbf->path() + ": record " + std::to_string(a.recno) +
@@ -805,7 +809,7 @@ bool Session::flock() {
     return false;
   }
   if (a.dbf->exclusive() || a.dbf->file_locked()) return true;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   if (!a.dbf->lock_file()) {
     impl_->error(make_error(ErrorCode::Locked, a.dbf->path() + ": locked by another workstation"));
     return false;
@@ -817,7 +821,7 @@ bool Session::flock() {
 void Session::unlock() {
   WorkArea& a = area();
   if (!a.used()) return;
-  (void)impl_->flush(a);
+  impl_->settle(a);
   a.dbf->unlock_all();
 }
 
@@ -1207,7 +1211,7 @@ Status Session::check_orders(OrderCheck& out) {
   WorkArea& a = raw();
   out = OrderCheck{};
   if (!a.used()) return make_error(ErrorCode::Invalid, "no table is open in work area " + std::to_string(selected()));
-  (void)impl_->flush(a);
+  impl_->settle(a);
   std::vector<OrderState> states;
   if (auto s = compare_orders(a, states, false); !s) return s;
   describe(a, states, out.problems);

@@ -52,11 +52,12 @@ bool same_file(const std::string& a, const std::string& b) {
 Status write_journal(const ProgramState& st, const UpgradeJournal& j) {
   const std::string text = std::string(kJournalHead) + "\nTABLE=" + j.table + "\nSTEP=" + j.step + "\n";
   const std::string dir = dir_of(st.data_file(kJournalFile));
-  (void)remove_stale_scratch(dir, kJournalTemp);
+  (void)remove_stale_scratch(dir, kJournalTemp);  // best-effort tidying of dead runs' leftovers
   std::string temp;
   {
     auto f = File::create_scratch(dir, kJournalTemp, temp);
     if (!f) return f.error();
+    // Held while written, so that another's clean-up leaves it alone; without it the write goes on.
     (void)f->try_lock(kShareLockPos, 1, LockKind::Exclusive);
     auto old = File::open(st.data_file(kJournalFile));
     f->match_mode(old ? &*old : nullptr);
@@ -64,7 +65,7 @@ Status write_journal(const ProgramState& st, const UpgradeJournal& j) {
     if (s) s = f->sync();
     if (s) s = rename_file(temp, st.data_file(kJournalFile));
     if (!s) {
-      (void)erase_file(temp);
+      (void)erase_file(temp);  // clean-up after the failure returned
       return s;
     }
   }
@@ -609,7 +610,8 @@ Status VER_UPDA2(Env& env, bool convert, VersionMeters& meters, const UpgradeHoo
     // Stopped before the first table was moved aside: nothing has changed,
     // so nothing is left to resume.
     auto now = read_upgrade_journal(env.st);
-    if (now && *now && (*now)->table == kSystFile && (*now)->step == kStepSave) (void)erase_journal(env.st);
+    if (now && *now && (*now)->table == kSystFile && (*now)->step == kStepSave)
+      (void)erase_journal(env.st);  // a journal left is resumed harmlessly
   }
   return s;
 }

@@ -39,29 +39,4 @@ std::int64_t SystemClock::monotonic_ms() {
       .count();
 }
 
-FakeClock::FakeClock(Date date, int hour, int minute, int second) { set(date, hour, minute, second); }
-
-void FakeClock::set(Date date, int hour, int minute, int second) {
-  ms_since_1970_ = ((date.days() * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL;
-}
-
-LocalTime FakeClock::now() {
-  const std::int64_t secs = ms_since_1970_ / 1000;
-  LocalTime out;
-  out.date = Date::from_days(secs / 86400);
-  const std::int64_t in_day = secs % 86400;
-  out.hour = static_cast<int>(in_day / 3600);
-  out.minute = static_cast<int>(in_day / 60 % 60);
-  out.second = static_cast<int>(in_day % 60);
-  return out;
-}
-
-void FakeClock::sleep_ms(std::int64_t ms) {
-  ++sleeps_;
-  slept_ms_ += ms;
-  advance_ms(ms);
-}
-
-void FakeClock::advance_ms(std::int64_t ms) { ms_since_1970_ += ms; }
-
 }  // namespace tavlex::util

@@ -2,6 +2,7 @@
 // with a message. Nothing in the core throws across a module boundary.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,5 +70,13 @@ private:
 };
 
 inline Error make_error(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+
+// The first failure of several writes made in a row (all of them are made),
+// or success.
+inline Status first_failure(std::initializer_list<Status> writes) {
+  for (const Status& s : writes)
+    if (!s) return s;
+  return {};
+}
 
 }  // namespace tavlex

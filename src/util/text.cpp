@@ -90,7 +90,7 @@ std::pair<std::size_t, std::size_t> char_bytes_count(std::string_view s, std::si
   std::size_t i = 0, n = 0;
   while (i < s.size() && n < chars) {
     std::size_t len = 0;
-    (void)decode(s, i, len);
+    (void)decode(s, i, len);  // only the length of the character is wanted
     i += len ? len : 1;
     ++n;
   }

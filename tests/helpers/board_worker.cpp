@@ -32,6 +32,7 @@
 #include "util/ports.h"
 #include "util/state.h"
 #include "util/text.h"
+#include "workstation.h"
 
 using namespace tavlex;
 
@@ -145,14 +146,11 @@ int walk(Env& env, int count, bool read) {
 
 int main(int argc, char* argv[]) {
   if (argc < 3) return usage();
-  ProgramState st;
-  st.MDATAPATH = argv[1];
+  test::Workstation ws(argv[1]);
+  ProgramState& st = ws.st;
+  store::Session& db = ws.db;
+  Env& env = ws.env;
   st.MUSERNAME = "WORKER " + std::to_string(getpid());
-  store::Session db;
-  db.set_deleted(true);
-  util::SystemClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
   const std::string verb = argv[2];
   if (verb == "churn" && argc == 6) return churn(env, std::atoi(argv[4]), static_cast<unsigned>(std::atoi(argv[5])));
   if ((verb == "walk" || verb == "read") && argc == 4) return walk(env, std::atoi(argv[3]), verb == "read");

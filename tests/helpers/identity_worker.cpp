@@ -11,17 +11,9 @@
 
 #include "identity/user.h"
 #include "netware/transports.h"
+#include "workstation.h"
 
 namespace {
-
-class Boxes final : public tavlex::util::MessageBoxes {
-public:
-  void stop(const std::string& text, const std::string& title) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
 
 class Typed final : public tavlex::identity::LogonPort {
 public:
@@ -39,8 +31,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: identity_worker DATADIR NAME [--closed] [--at EPOCH_MS]\n");
     return 2;
   }
-  tavlex::ProgramState st;
-  st.MDATAPATH = argv[1];
+  tavlex::test::Workstation ws(argv[1]);
+  tavlex::ProgramState& st = ws.st;
   st.MSYSTADMN = st.MSYSTALTA = false;  // a new installation's settings
   long long at = 0;
   for (int i = 3; i < argc; ++i) {
@@ -49,15 +41,11 @@ int main(int argc, char* argv[]) {
   }
   if (at > 0) std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(at)));
 
-  tavlex::store::Session db;
-  db.set_deleted(true);
-  tavlex::util::SystemClock clock;
-  tavlex::util::NullEventPump pump;
-  tavlex::Env env{st, db, clock, pump};
+  tavlex::Env& env = ws.env;
   tavlex::netware::NoShellTransport none;
   tavlex::netware::Shell shell(none);
   Typed logon(argv[2]);
-  Boxes boxes;
+  tavlex::test::PrintedBoxes boxes(stderr);
   tavlex::identity::Sources sources{shell, "", &logon};
   auto r = tavlex::identity::GET_USER(env, sources, boxes);
   if (!r) return 1;

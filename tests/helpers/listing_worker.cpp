@@ -15,6 +15,7 @@
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
+#include "workstation.h"
 
 using namespace tavlex;
 
@@ -23,13 +24,11 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: listing_worker DATADIR checkout NAME COMMENT | add NAME\n");
     return 2;
   }
-  ProgramState st;
-  st.MDATAPATH = argv[1];
-  store::Session db;
-  db.set_deleted(true);
-  util::SystemClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
+  test::Workstation ws(argv[1]);
+  ProgramState& st = ws.st;
+  store::Session& db = ws.db;
+  Env& env = ws.env;
+  util::Clock& clock = ws.clock;
   db.select(1);
   if (!db.use(st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared)) return 1;
   if (!db.ord_list_add(st.data_file(store::kUserN1File)) || !db.ord_list_add(st.data_file(store::kUserN2File)))

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "admin/people.h"
+#include "workstation.h"
 
 int main(int argc, char* argv[]) {
   using namespace tavlex;
@@ -15,13 +16,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: people_worker DATADIR EPOCH_MS NAME...\n");
     return 2;
   }
-  ProgramState st;
-  st.MDATAPATH = argv[1];
-  store::Session db;
-  db.set_deleted(true);
-  util::SystemClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
+  test::Workstation ws(argv[1]);
+  Env& env = ws.env;
   const long long at = std::stoll(argv[2]);
   if (at > 0) std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(at)));
   if (!store::open_people(env)) {
@@ -46,6 +42,6 @@ int main(int argc, char* argv[]) {
     }
     std::printf("%s %s\n", what, argv[i]);
   }
-  db.close_all();
+  ws.db.close_all();
   return 0;
 }

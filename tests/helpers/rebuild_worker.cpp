@@ -16,6 +16,7 @@
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
+#include "workstation.h"
 
 using namespace tavlex;
 
@@ -53,13 +54,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: rebuild_worker DATADIR STOP_AT\n");
     return 2;
   }
-  ProgramState st;
-  st.MDATAPATH = argv[1];
-  store::Session db;
-  db.set_deleted(true);
-  util::SystemClock clock;
   StopAt pump(std::atol(argv[2]));
-  Env env{st, db, clock, pump};
+  test::Workstation ws(argv[1], &pump);
+  Env& env = ws.env;
   NoScreen screen;
   const bool ok = admin::BLD_INDEX1(env, screen);
   std::printf(ok ? "done\n" : "skipped\n");

@@ -19,20 +19,11 @@
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
+#include "workstation.h"
 
 using namespace tavlex;
 
 namespace {
-
-class Boxes final : public util::MessageBoxes {
- public:
-  void stop(const std::string& text, const std::string&) override { std::printf("box: %s\n", text.c_str()); }
-  bool yes_no(const std::string& text, const std::string&) override {
-    std::printf("box: %s\n", text.c_str());
-    return false;
-  }
-  void info(const std::string& text, const std::string&) override { std::printf("box: %s\n", text.c_str()); }
-};
 
 class Convert final : public store::VersionDialog, public store::VersionMeters {
  public:
@@ -57,13 +48,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: upgrade_worker DIR [--kill-at STEP | --kill-after TABLE:N]\n");
     return 2;
   }
-  ProgramState st;
-  st.MDATAPATH = argv[1];
-  store::Session db;
-  db.set_deleted(true);
-  util::SystemClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
+  test::Workstation ws(argv[1]);
+  Env& env = ws.env;
 
   store::UpgradeHooks hooks;
   if (argc == 4) {
@@ -84,7 +70,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  Boxes boxes;
+  test::PrintedBoxes boxes(stdout);
   Convert dialog;
   if (!store::recover_left_save(env, boxes)) return 1;
   return store::VER_CHEK(env, dialog, boxes, hooks).ok() ? 0 : 1;

@@ -12,23 +12,12 @@
 #include "identity/logon.h"
 #include "store/env.h"
 #include "store/tables.h"
+#include "support/fake_boxes.h"
+#include "support/fake_clock.h"
 #include "support/tempdir.h"
 #include "util/text.h"
 
 namespace tavlex::identity::testing {
-
-struct StopBox {
-  std::string text, title;
-  bool operator==(const StopBox&) const = default;
-};
-
-class FakeBoxes final : public util::MessageBoxes {
- public:
-  void stop(const std::string& text, const std::string& title) override { stops.push_back({text, title}); }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-  std::vector<StopBox> stops;
-};
 
 // Answers the log-on dialog with a scripted text (none: closed with Escape).
 class FakeLogon final : public LogonPort {

@@ -19,11 +19,10 @@
 namespace tavlex::identity {
 namespace {
 
+using test::StopBox;
 using testing::Board;
-using testing::FakeBoxes;
 using testing::FakeLogon;
 using testing::Row;
-using testing::StopBox;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +52,7 @@ class SignOn : public ::testing::Test, public Board {
   netware::Shell shell{net};
   std::string ini;
   FakeLogon logon;
-  FakeBoxes boxes;
+  test::FakeMessageBoxes boxes;
 };
 
 TEST(NetworkSource, FullNameOrLoginName) {

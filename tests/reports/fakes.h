@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reports/report.h"
+#include "support/fake_boxes.h"
 #include "util/text.h"
 
 namespace tavlex::reports::test {
@@ -166,11 +167,7 @@ struct FakeLog final : ReportLog {
   void error(const std::string& e) override { errors.push_back(e); }
 };
 
-struct FakeBoxes final : util::MessageBoxes {
-  std::vector<std::string> stops;
-  void stop(const std::string& text, const std::string& title) override { stops.push_back(title + ": " + text); }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
+using tavlex::test::FakeMessageBoxes;
+using tavlex::test::titled;
 
 }  // namespace tavlex::reports::test

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "reports/fakes.h"
+#include "support/fake_clock.h"
 #include "util/convert.h"
 
 namespace tavlex::reports::test {
@@ -13,7 +14,7 @@ struct Harness {
   ProgramState st;
   util::FakeClock clock{util::Date::from_ymd(1995, 6, 5), 14, 7, 30};
   util::NullEventPump pump;
-  FakeBoxes boxes;
+  FakeMessageBoxes boxes;
   FakeDialogs dialogs;
   FakePrinter printer;
   FakeLog log;

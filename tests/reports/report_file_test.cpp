@@ -5,6 +5,7 @@
 
 #include "reports/harness.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
 #include "support/tempdir.h"
 
 namespace tavlex::reports::test {
@@ -61,7 +62,7 @@ protected:
   util::NullEventPump pump;
   Env env{st, db, clock, pump};
   FakeLog log;
-  FakeBoxes boxes;
+  FakeMessageBoxes boxes;
 };
 
 TEST_F(DataDir, InOutListingByNameOrStatus) {

@@ -204,7 +204,7 @@ TEST(Flow, PrinterOpenedOrNot) {
     EXPECT_TRUE(h.printer.job.ended);
     EXPECT_EQ(h.log.activities, c.activities);
     EXPECT_EQ(h.log.errors, c.errors);
-    EXPECT_EQ(h.boxes.stops, c.stops);
+    EXPECT_EQ(titled(h.boxes.stops), c.stops);
   }
 }
 

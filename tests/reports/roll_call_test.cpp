@@ -85,7 +85,7 @@ TEST_F(RollCallTest, PrintsAtOnceAndLogsAndTheFileHoldsTheSameLines) {
   test::FakePrinter printer;
   printer.job.length = 120;  // four rows a page
   StoreReportLog log(b.env);
-  test::FakeBoxes boxes;
+  test::FakeMessageBoxes boxes;
   ROLLCALL(b.env, printer, log, boxes);
   EXPECT_TRUE(boxes.stops.empty());
   ASSERT_TRUE(printer.job.ended);
@@ -121,9 +121,9 @@ TEST_F(RollCallTest, NoPrinterIsTold) {
   test::FakePrinter printer;
   printer.job.status_value = 0;
   test::FakeLog log;
-  test::FakeBoxes boxes;
+  test::FakeMessageBoxes boxes;
   ROLLCALL(b.env, printer, log, boxes);
-  EXPECT_EQ(boxes.stops, std::vector<std::string>{"Stop!: Printer Setup Error!"});
+  EXPECT_EQ(titled(boxes.stops), std::vector<std::string>{"Stop!: Printer Setup Error!"});
   EXPECT_EQ(log.errors, std::vector<std::string>{"Printer Setup Error"});
   EXPECT_TRUE(log.activities.empty());
 }

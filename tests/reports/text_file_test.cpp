@@ -244,7 +244,7 @@ TEST(TextFile, NameThatCannotBeCreated) {
     EXPECT_TRUE(h.log.activities.empty());
     // The box names the file in full and the system's reason.
     ASSERT_EQ(h.boxes.stops.size(), 1u);
-    const std::string& said = h.boxes.stops[0];
+    const std::string said = titled(h.boxes.stops)[0];
     EXPECT_EQ(said.rfind("Stop!: Print File Creation Error!\n\n", 0), 0u) << said;
     if (util::trim(c.name).empty())
       EXPECT_NE(said.find("no file name was given"), std::string::npos) << said;

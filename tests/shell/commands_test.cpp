@@ -9,6 +9,7 @@
 
 #include "shell/about.h"
 #include "shell/menus.h"
+#include "support/fake_boxes.h"
 
 namespace tavlex::shell {
 namespace {
@@ -44,25 +45,20 @@ struct FakeScreen : Screen {
   void close_main_window() override { log.calls.push_back("close main window"); }
 };
 
-struct FakeBoxes : util::MessageBoxes {
-  Log& log;
-  explicit FakeBoxes(Log& l) : log(l) {}
-  void stop(const std::string& text, const std::string&) override { log.calls.push_back("stop: " + text); }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string& text, const std::string&) override { log.calls.push_back("info: " + text); }
-};
-
 struct Commands : ::testing::Test {
   Log log;
   ProgramState st;
   util::NullEventPump pump;
   FakeListing listing{log, st};
   FakeScreen screen{log};
-  FakeBoxes boxes{log};
+  test::FakeMessageBoxes boxes;
   Procedures procs{boxes};
   Shell sh{st, pump, listing, procs, screen, [this] { log.calls.push_back("close all tables"); }};
 
   Commands() {
+    boxes.on_show = [this](const test::FakeMessageBoxes::Shown& box) {
+      if (box.kind == "stop" || box.kind == "info") log.calls.push_back(box.kind + ": " + box.text);
+    };
     for (Procedure p : {Procedure::INOUTUSR, Procedure::MAINPRINT, Procedure::ROLLCALL, Procedure::USER_DISP,
                         Procedure::ADMN_SYST, Procedure::ADMN_SUMM})
       procs.set(p, [this, p] { log.calls.push_back(procedure_name(p)); });

@@ -11,6 +11,7 @@
 #include "store/index_check.h"
 #include "store/ntx.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
 #include "support/tempdir.h"
 #include "util/clock.h"
 #include "util/text.h"

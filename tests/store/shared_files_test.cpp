@@ -19,6 +19,7 @@
 #include "store/scratch.h"
 #include "store/tables.h"
 #include "support/board.h"
+#include "support/fake_clock.h"
 #include "util/text.h"
 
 namespace tavlex::store {

@@ -6,6 +6,8 @@
 
 #include "store/env.h"
 #include "store/session.h"
+#include "support/fake_boxes.h"
+#include "support/fake_clock.h"
 #include "support/tempdir.h"
 #include "util/clock.h"
 #include "util/ports.h"
@@ -22,30 +24,6 @@ class FakeEventPump final : public util::EventPump {
   }
   int calls = 0;
   std::function<void()> hook;
-};
-
-// Records every box and answers yes/no from a queue (default no).
-class FakeMessageBoxes final : public util::MessageBoxes {
- public:
-  struct Shown {
-    std::string kind, text, title;
-  };
-  void stop(const std::string& text, const std::string& title) override { shown.push_back({"stop", text, title}); }
-  bool yes_no(const std::string& text, const std::string& title) override {
-    shown.push_back({"yesno", text, title});
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  void info(const std::string& text, const std::string& title) override { shown.push_back({"info", text, title}); }
-  bool warn_yes_no(const std::string& text, const std::string& title) override {
-    const bool a = yes_no(text, title);
-    shown.back().kind = "warn";
-    return a;
-  }
-  std::vector<Shown> shown;
-  std::vector<bool> answers;
 };
 
 struct Board {

@@ -30,6 +30,7 @@
 #include "store/tables.h"
 #include "store/verify.h"
 #include "support/board.h"
+#include "support/fake_clock.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 #include "util/text.h"

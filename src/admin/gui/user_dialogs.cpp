@@ -96,7 +96,7 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
   auto act = [this](Status (UserAdmin::*f)(bool), bool arg) {
     return [this, f, arg] {
       choose_row();
-      (void)(admin_.*f)(arg);
+      (void)(admin_.*f)(arg);  // what failed was said in a box
       refresh();
     };
   };
@@ -104,7 +104,7 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
   on_click(ui.id902, this, act(&UserAdmin::USER_EDIT, false));
   on_click(ui.id903, this, [this] {
     choose_row();
-    (void)admin_.USER_DELE();
+    (void)admin_.USER_DELE();  // what failed was said in a box
     refresh();
   });
   on_click(ui.id904, this, [this] {

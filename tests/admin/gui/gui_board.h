@@ -1,5 +1,5 @@
-// A fresh board in a temporary directory for the administration's Qt tests,
-// and the helpers that act inside a modal dialog.
+// A fresh board in a temporary directory for the administration's Qt tests
+// (with the helpers that act inside a modal dialog).
 #pragma once
 
 #include <QApplication>
@@ -14,6 +14,8 @@
 #include "store/env.h"
 #include "store/session.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
+#include "support/gui/dialogs.h"
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
@@ -54,26 +56,5 @@ struct GuiBoard {
     return util::trim(s.get_c(field));
   }
 };
-
-// Runs `act` on the modal dialog once its exec() has started.
-inline void when_shown(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    QVERIFY(w);
-    act(w);
-    if (w->isVisible()) static_cast<QDialog*>(w)->reject();  // a failed check must not leave it open
-  });
-}
-
-template <class W>
-W* child(QWidget* dialog, int id) {
-  return dialog->findChild<W*>(QStringLiteral("id%1").arg(id));
-}
-
-inline void click(QWidget* dialog, int id) {
-  auto* b = child<QPushButton>(dialog, id);
-  QVERIFY2(b, qPrintable(QStringLiteral("no button %1").arg(id)));
-  QTest::mouseClick(b, Qt::LeftButton);
-}
 
 }  // namespace tavlex::test

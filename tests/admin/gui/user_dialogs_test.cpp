@@ -310,4 +310,5 @@ class UserDialogsTest : public QObject {
 };
 
 QTEST_MAIN(UserDialogsTest)
+#include "support/fake_clock.h"
 #include "user_dialogs_test.moc"

@@ -1,5 +1,7 @@
 // The print command end to end: the dialogs driven on screen, the report
 // written from USER.DB, the activity log written, the listing's row kept.
+#include "reports/gui/print_command.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -8,8 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "reports/gui/print_command.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
+#include "support/gui/dialogs.h"
 #include "util/text.h"
 
 using namespace tavlex;
@@ -17,18 +20,7 @@ using namespace tavlex::store;
 
 namespace {
 
-struct Boxes final : util::MessageBoxes {
-  QStringList stops;
-  void stop(const std::string& text, const std::string&) override { stops << QString::fromStdString(text); }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
-
-void click(QWidget* dialog, int id) {
-  auto* b = dialog->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
-  QVERIFY(b);
-  QTest::mouseClick(b, Qt::LeftButton);
-}
+using test::click;
 
 }  // namespace
 
@@ -81,11 +73,11 @@ private slots:
         click(d, 901);
       });
     });
-    Boxes boxes;
+    test::FakeMessageBoxes boxes;
     reports::gui::print_report(env, reports::Kind::Tvlx, boxes);
 
     QVERIFY(filled);
-    QVERIFY(boxes.stops.isEmpty());
+    QVERIFY(boxes.stops.empty());
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();

@@ -154,7 +154,7 @@ private slots:
     Harness h(people(2));
     reports::gui::QtPrinter printer;
     print(h, printer);
-    QCOMPARE(h.boxes.stops, std::vector<std::string>{"Stop!: Printer Setup Error!"});
+    QCOMPARE(titled(h.boxes.stops), std::vector<std::string>{"Stop!: Printer Setup Error!"});
     QCOMPARE(h.log.errors, std::vector<std::string>{"Printer Setup Error"});
     QVERIFY(h.log.activities.empty());
   }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/gui/dialogs.h"
 #include "util/gui/file_dialog.h"
 #include "util/text.h"
 
@@ -22,28 +23,9 @@ using namespace tavlex::reports;
 
 namespace {
 
-// Runs `act` on the modal dialog once its exec() has started.
-void when_shown(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    QVERIFY(w);
-    act(w);
-    if (w->isVisible()) static_cast<QDialog*>(w)->reject();  // a failed check must not leave it open
-  });
-}
-
-template <class W>
-W* child(QWidget* dialog, int id) {
-  W* w = dialog->findChild<W*>(QStringLiteral("id%1").arg(id));
-  if (w && w->property("controlId").toInt() != id) return nullptr;
-  return w;
-}
-
-void click(QWidget* dialog, int id) {
-  auto* b = child<QPushButton>(dialog, id);
-  QVERIFY2(b, qPrintable(QStringLiteral("no button %1").arg(id)));
-  QTest::mouseClick(b, Qt::LeftButton);
-}
+using test::child;
+using test::click;
+using test::when_shown;
 
 ReportForm sample_form() {
   ReportForm f;

@@ -32,6 +32,9 @@
 #include "store/file.h"
 #include "store/settings.h"
 #include "store/tables.h"
+#include "support/fake_boxes.h"
+#include "support/fake_clock.h"
+#include "support/gui/dialogs.h"
 #include "util/gui/event_pump.h"
 #include "util/text.h"
 
@@ -39,13 +42,6 @@ using namespace tavlex;
 using namespace tavlex::gui;
 
 namespace {
-
-struct FakeBoxes final : util::MessageBoxes {
-  QStringList stops;
-  void stop(const std::string& text, const std::string&) override { stops << QString::fromStdString(text); }
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
 
 const util::Date kToday = util::Date::from_ymd(1995, 6, 5);
 
@@ -58,7 +54,7 @@ struct Office {
   QtEventPump pump;
   Env env{st, db, clock, pump};
   shell::StatusIcon icon;
-  FakeBoxes boxes;
+  test::FakeMessageBoxes boxes;
   QStringList ran;
   std::unique_ptr<Board> board;
 
@@ -582,7 +578,7 @@ void ListingWindowTest::tableHeldElsewhereStopsTheProgram() {
   store::Session holder;
   QVERIFY(holder.use(o.st.data_file(store::kUserFile), "HELD", store::OpenMode::Exclusive));
   o.listing().INOUTLST(false);
-  QCOMPARE(o.boxes.stops, QStringList({"File Access Error: USER.DB"}));
+  QCOMPARE(test::stop_texts(o.boxes), QStringList({"File Access Error: USER.DB"}));
   QVERIFY(o.ran.contains("fatal"));
 }
 

@@ -11,6 +11,7 @@
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
 #include "util/ports.h"
 
 using namespace tavlex;

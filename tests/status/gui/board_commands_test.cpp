@@ -15,6 +15,8 @@
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
+#include "support/gui/dialogs.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/resource_library.h"
 #include "util/text.h"
@@ -24,20 +26,7 @@ using namespace tavlex::gui;
 
 namespace {
 
-struct NoBoxes final : util::MessageBoxes {
-  void stop(const std::string&, const std::string&) override {}
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
-
-void when_shown(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    QVERIFY(w);
-    act(w);
-    if (w->isVisible()) static_cast<QDialog*>(w)->reject();
-  });
-}
+using test::when_shown;
 
 struct Office {
   QTemporaryDir dir;
@@ -47,7 +36,7 @@ struct Office {
   QtEventPump pump;
   Env env{st, db, clock, pump};
   shell::StatusIcon icon;
-  NoBoxes boxes;
+  test::FakeMessageBoxes boxes;
   std::unique_ptr<Board> board;
 
   Office() {

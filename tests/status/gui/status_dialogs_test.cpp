@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/gui/dialogs.h"
 #include "util/convert.h"
 #include "util/gui/resource_library.h"
 
@@ -18,26 +19,9 @@ using util::Date;
 
 namespace {
 
-// Runs `act` on the modal dialog once its exec() has started.
-void when_shown(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    QVERIFY(w);
-    act(w);
-    if (w->isVisible()) static_cast<QDialog*>(w)->reject();  // a failed check must not leave it open
-  });
-}
-
-template <class W>
-W* child(QWidget* dialog, int id) {
-  return dialog->findChild<W*>(QStringLiteral("id%1").arg(id));
-}
-
-void click(QWidget* dialog, int id) {
-  auto* b = child<QPushButton>(dialog, id);
-  QVERIFY2(b, qPrintable(QStringLiteral("no button %1").arg(id)));
-  QTest::mouseClick(b, Qt::LeftButton);
-}
+using test::child;
+using test::click;
+using test::when_shown;
 
 void retype(QWidget* dialog, int id, const QString& text) {
   auto* e = child<QLineEdit>(dialog, id);

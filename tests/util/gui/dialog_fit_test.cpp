@@ -19,6 +19,8 @@
 #include "status/gui/status_dialogs.h"
 #include "store/gui/database_check_dialog.h"
 #include "store/session.h"
+#include "support/fake_boxes.h"
+#include "support/fake_clock.h"
 #include "util/clock.h"
 #include "util/convert.h"
 #include "util/gui/resource_dialog.h"
@@ -92,12 +94,6 @@ void check(QDialog* dialog, QStringList& bad) {
   QApplication::processEvents();
   for (const QString& line : cut_texts(dialog)) bad << dialog->objectName() + ": " + line;
 }
-
-struct NoBoxes final : util::MessageBoxes {
-  void stop(const std::string&, const std::string&) override {}
-  bool yes_no(const std::string&, const std::string&) override { return false; }
-  void info(const std::string&, const std::string&) override {}
-};
 
 struct NoImportScreens final : admin::ImportPorts {
   std::optional<admin::ImportForm> import_form(const admin::ImportForm&, admin::UserImport&) override { return {}; }
@@ -193,7 +189,7 @@ class DialogFitTest : public QObject {
       util::FakeClock clock;
       util::NullEventPump pump;
       Env env{st, db, clock, pump};
-      NoBoxes boxes;
+      test::FakeMessageBoxes boxes;
       NoImportScreens screens;
       admin::UserImport imp(env, boxes, screens);
       admin::gui::ImportProgressDialog d(imp);
