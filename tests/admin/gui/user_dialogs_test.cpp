@@ -24,6 +24,7 @@
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
+#include "support/fake_clock.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/file_dialog.h"
 #include "util/gui/message_boxes.h"
@@ -310,5 +311,4 @@ class UserDialogsTest : public QObject {
 };
 
 QTEST_MAIN(UserDialogsTest)
-#include "support/fake_clock.h"
 #include "user_dialogs_test.moc"
