@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "store/people.h"
@@ -53,11 +54,16 @@ TEST(WallDataDir, CommandLineThenConfiguredElseNone) {
   EXPECT_FALSE(fs::exists(dir.file("personal")));  // nothing is made
 }
 
-// Every file of the data directory: its bytes and its time of change.
-std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshot(const std::string& dir) {
-  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = {read_file(e.path().string()), fs::last_write_time(e.path())};
+// Every file of the data directory: its size, a hash of its bytes and its
+// time of change, short enough to read in a failure.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string bytes = read_file(e.path().string());
+    files[e.path().filename().string()] = std::to_string(bytes.size()) + " " +
+                                          std::to_string(std::hash<std::string>{}(bytes)) + " " +
+                                          std::to_string(fs::last_write_time(e.path()).time_since_epoch().count());
+  }
   return files;
 }
 
@@ -65,13 +71,17 @@ struct WallBoard : ::testing::Test {
   Board b;
   FakeMessageBoxes boxes;
 
-  // People written by another workstation's session.
-  void add(const std::vector<std::pair<std::string, std::string>>& people) {
-    store::Session s;
+  // USER.DB with both orders, as another workstation opens it.
+  void open_elsewhere(store::Session& s) {
     s.set_deleted(true);
     ASSERT_TRUE(s.use(b.path(store::kUserFile), store::kUserAlias));
     ASSERT_TRUE(s.ord_list_add(b.path(store::kUserN1File)).ok());
     ASSERT_TRUE(s.ord_list_add(b.path(store::kUserN2File)).ok());
+  }
+  // People written by another workstation's session.
+  void add(const std::vector<std::pair<std::string, std::string>>& people) {
+    store::Session s;
+    open_elsewhere(s);
     for (const auto& [name, status] : people) {
       ASSERT_TRUE(s.append_blank());
       ASSERT_TRUE(store::write_user_defaults(s).ok());
@@ -83,10 +93,7 @@ struct WallBoard : ::testing::Test {
   // Sets a person's status as another workstation does.
   void set_status(const std::string& name, const std::string& status) {
     store::Session s;
-    s.set_deleted(true);
-    ASSERT_TRUE(s.use(b.path(store::kUserFile), store::kUserAlias));
-    ASSERT_TRUE(s.ord_list_add(b.path(store::kUserN1File)).ok());
-    ASSERT_TRUE(s.ord_list_add(b.path(store::kUserN2File)).ok());
+    open_elsewhere(s);
     ASSERT_TRUE(s.seek(store::person_key(name)));
     ASSERT_TRUE(s.rlock());
     ASSERT_TRUE(s.put_c("USERSTAT", status).ok());
@@ -154,10 +161,7 @@ TEST_F(WallBoard, AChangeElsewhereShowsAtTheNextLiveCheck) {
   // Fewer people than the page shown needs: the wall goes back to a page there is.
   {
     store::Session s;
-    s.set_deleted(true);
-    ASSERT_TRUE(s.use(b.path(store::kUserFile), store::kUserAlias));
-    ASSERT_TRUE(s.ord_list_add(b.path(store::kUserN1File)).ok());
-    ASSERT_TRUE(s.ord_list_add(b.path(store::kUserN2File)).ok());
+    open_elsewhere(s);
     ASSERT_TRUE(s.seek(store::person_key("CLARK")));
     ASSERT_TRUE(s.rlock());
     ASSERT_TRUE(s.delete_record().ok());
