@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
 #include "util/clock.h"
@@ -62,26 +63,28 @@ void WallWindow::paintEvent(QPaintEvent*) {
   font.setBold(true);
   p.setFont(font);
 
-  // The header: the installation, the counts, the time.
+  // The header: the installation, the counts, the time, a line's height apart.
   const QRect header(margin, 0, w - 2 * margin, line);
   p.fillRect(QRect(0, 0, w, line), kHeaderBackground);
   p.setPen(kText);
-  const QString time = q(wall_.time_text());
+  const QString time = q(wall_.time_text()), counts = counts_text();
   const int time_width = p.fontMetrics().horizontalAdvance(time);
-  const QString counts = counts_text();
   const int counts_width = p.fontMetrics().horizontalAdvance(counts);
-  p.drawText(header.adjusted(0, 0, -(counts_width + time_width + 2 * margin), 0), Qt::AlignLeft | Qt::AlignVCenter,
-             p.fontMetrics().elidedText(title_text(), Qt::ElideRight,
-                                        header.width() - counts_width - time_width - 2 * margin));
-  p.drawText(header.adjusted(0, 0, -(time_width + 2 * margin), 0), Qt::AlignRight | Qt::AlignVCenter, counts);
+  const int title_width = std::max(0, header.width() - counts_width - time_width - 2 * line);
+  p.drawText(QRect(header.left(), 0, title_width, line), Qt::AlignLeft | Qt::AlignVCenter,
+             p.fontMetrics().elidedText(title_text(), Qt::ElideRight, title_width));
+  p.drawText(header.adjusted(0, 0, -(time_width + line), 0), Qt::AlignRight | Qt::AlignVCenter, counts);
   p.drawText(header, Qt::AlignRight | Qt::AlignVCenter, time);
 
-  // The columns: picture, name, due-back, comment.
-  const int picture_x = margin, name_x = margin + line, due_x = name_x + (w - name_x) * 35 / 100,
-            comment_x = due_x + (w - name_x) * 28 / 100;
-  const int name_w = due_x - name_x - margin, due_w = comment_x - due_x - margin, comment_w = w - margin - comment_x;
+  // The columns: picture, name, due-back (as wide as its longest text), comment.
   font.setBold(false);
   p.setFont(font);
+  const int due_width = p.fontMetrics().horizontalAdvance("00:00 AM  00/00 Www");
+  const int picture_x = margin, name_x = margin + line;
+  const int comment_share = (w - name_x) * 30 / 100;
+  const int due_x = std::max(name_x + (w - name_x) / 4, w - margin - comment_share - margin - due_width);
+  const int comment_x = due_x + due_width + margin;
+  const int name_w = due_x - name_x - margin, due_w = due_width, comment_w = std::max(0, w - margin - comment_x);
   p.setPen(kHeadings);
   const int headings_y = line;
   p.drawText(QRect(name_x, headings_y, name_w, line), Qt::AlignLeft | Qt::AlignVCenter, "Name");
