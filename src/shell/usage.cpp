@@ -25,7 +25,7 @@ const util::ProgramHelp& board_help() {
   static const util::ProgramHelp help{
       .name = "tavlex",
       .summary = "the in-out board of an office",
-      .usage = {"tavlex [DATADIR]", "tavlex --help | --version"},
+      .usage = {"tavlex [DATADIR]", "tavlex --wall [DATADIR]", "tavlex --help | --version"},
       .description =
           "Starts the Tavlex network in-out board on DATADIR, the directory that holds\n"
           "the board's tables (SYST.DB, USER.DB, ACTY.DB, ERRS.DB and their index files).\n"
@@ -35,12 +35,20 @@ const util::ProgramHelp& board_help() {
           "person's KESTRIN.INI, else from the first system-wide KESTRIN.INI that names\n"
           "one. When neither does, it asks once for the office's shared data folder and\n"
           "keeps the answer as \"DataPath\" in the person's KESTRIN.INI. When the board\n"
-          "reads the person's name from KESTRIN.INI, its \"DataPath\" replaces DATADIR.",
+          "reads the person's name from KESTRIN.INI, its \"DataPath\" replaces DATADIR.\n"
+          "\n"
+          "With --wall the board is shown full-screen in large type for a screen at the\n"
+          "reception or in a corridor: who is in, out or unavailable, with each person's\n"
+          "due-back and comment, in pages that turn every 10 seconds. It signs nobody on\n"
+          "and writes nothing; without DATADIR it takes the configured \"DataPath\" and\n"
+          "ends when there is none. Esc or Ctrl+Q asks before it closes.",
       .sections =
           {
               {.title = "Options",
                .text = "",
-               .entries = {{"--help", "show this text and exit"}, {"--version", "show the version and exit"}},
+               .entries = {{"--wall", "show the board full-screen and read-only, as a wall display"},
+                           {"--help", "show this text and exit"},
+                           {"--version", "show the version and exit"}},
                .command_terms = true,
                .terms_only = false},
               {.title = "Exit status",

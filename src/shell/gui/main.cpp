@@ -18,6 +18,7 @@
 #include "shell/board_steps.h"
 #include "shell/gui/board.h"
 #include "shell/gui/help_window.h"
+#include "shell/gui/wall_window.h"
 #include "shell/store_steps.h"
 #include "shell/usage.h"
 #include "status/gui/register.h"
@@ -48,8 +49,13 @@ int main(int argc, char* argv[]) {
   tavlex::gui::init_resources();
 
   std::vector<std::string> args;
+  bool wall = false;
   const QStringList arguments = QApplication::arguments();
   for (int i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--wall") {
+      wall = true;
+      continue;
+    }
     if (arguments[i].startsWith("--")) {
       std::fprintf(stderr, "tavlex: unknown option %s\n%s", qPrintable(arguments[i]),
                    tavlex::util::help_text(tavlex::shell::board_help()).c_str());
@@ -57,6 +63,7 @@ int main(int argc, char* argv[]) {
     }
     args.push_back(arguments[i].toStdString());
   }
+  if (wall) return tavlex::gui::run_wall(args);
 
   using namespace tavlex;
   ProgramState st;
