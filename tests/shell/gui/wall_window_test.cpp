@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "store/env.h"
+#include "support/fake_clock.h"
 #include "util/clock.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
