@@ -4,14 +4,15 @@
 # them (and what they build on in turn). The Qt layer (src/*/gui) sits on top
 # of the whole core, and src/app on top of everything.
 #
-#   util
-#   store    <- util
-#   netware  <- util
-#   identity <- netware, store
-#   status   <- store
-#   reports  <- store
-#   shell    <- identity, status
-#   admin    <- store
+#   subsystem   builds on
+#   util        -
+#   store       util
+#   netware     util
+#   identity    netware, store
+#   status      store
+#   reports     store
+#   shell       identity, status
+#   admin       store
 set(TAVLEX_SUBSYSTEMS util store netware identity status reports shell admin)
 set(TAVLEX_LAYER_util)
 set(TAVLEX_LAYER_store util)
