@@ -6,7 +6,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "shell/listing_rows.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -86,7 +85,7 @@ Result<RollCall> read_roll_call(Env& env) {
   rc.date_line = date_time_line(env.clock.now(), env.st);
   store::Session& db = env.db;
   {
-    InArea area(db, shell::kListingArea);
+    InArea area(db, store::kUserArea);
     if (!db.used()) return make_error(ErrorCode::Io, std::string("File Access Error: ") + store::kUserFile);
     store::Session::OrderRows rows;
     if (Status s = db.read_order(rows); !s) return s.error();

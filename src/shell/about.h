@@ -4,13 +4,14 @@
 #include <string>
 
 #include "util/state.h"
+#include "util/version.h"
 
 namespace tavlex::shell {
 
 struct Shell;
 
 inline constexpr const char* kProductName = "Tavlex Network In-Out Tracking System";
-inline constexpr const char* kVersionText = "1.30 dated 06/06/95";
+inline constexpr const char* kVersionText = util::kProgramVersionDated;
 
 // The three free-resource percentages. The window system this program runs on
 // has no resource heaps; the nearest figures it has are used instead:

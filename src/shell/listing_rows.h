@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "store/session.h"
+#include "store/tables.h"
 #include "util/clock.h"
 #include "util/state.h"
 
 namespace tavlex::shell {
 
 inline constexpr int kListingColumns = 6;
-inline constexpr int kListingArea = 1;  // DUSER lives in work area 1
+inline constexpr int kListingArea = store::kUserArea;  // DUSER lives in work area 1
 
 // The column headers, in column order.
 const std::array<std::string, kListingColumns>& listing_headers();

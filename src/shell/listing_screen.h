@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "status/listing_port.h"
+
 namespace tavlex::shell {
 
 // The values of the dialog "USERSET", as its controls hold them.
@@ -22,16 +24,10 @@ struct Preferences {
   std::string code;     // 203: the private code, never shown or logged
 };
 
-class ListingScreen {
+// The timer, the search field, the focus, re-stabilising and the status icon
+// come from the status commands' port.
+class ListingScreen : public status::ListingPort {
  public:
-  virtual ~ListingScreen() = default;
-
-  virtual void run_timer(bool run) = 0;  // start or stop OTIMER; nothing when there is none
-  virtual void redraw_seek() = 0;        // the search field shows CSEEK again
-  virtual void focus() = 0;              // keyboard focus to the listing
-  // Re-stabilise: read the rows again, bring the current record into view,
-  // highlight it and redraw.
-  virtual void restabilise() = 0;
   // The rows were read again (another workstation changed the table): show
   // them, the highlight staying on the record the table is positioned on.
   virtual void show_rows() = 0;
@@ -43,7 +39,6 @@ class ListingScreen {
   virtual bool ctrl_held() = 0;
   virtual void apply_look() = 0;                 // OMAINFNT and MFORE on MBACK to the listing
   virtual std::vector<int> column_widths() = 0;  // the six current widths, in column order
-  virtual void status_icon_update() = 0;         // the status icon from CMYSTAT
 
   // "UPDATE": shown centred and not modal with the button bar disabled.
   virtual void meter_open() = 0;

@@ -1,6 +1,5 @@
 #include "status/check_inout.h"
 
-#include "shell/listing_rows.h"
 #include "store/logs.h"
 #include "store/people.h"
 #include "store/tables.h"
@@ -40,7 +39,7 @@ bool CheckInOut::begin() {
   listing_.run_timer(false);
   env_.st.shell.CSEEK.clear();
   listing_.redraw_seek();
-  env_.db.select(shell::kListingArea);
+  env_.db.select(store::kUserArea);
   if (!env_.db.used()) return false;
   // Refused before any dialog when no change can be made here.
   if (Status w = store::writable(env_.db, store::kUserFile); !w) {
@@ -116,7 +115,7 @@ void CheckInOut::INOUTUSR() {
   req.today = env_.clock.today();
   const ListAnswer ans = dialogs_.pick(req);
 
-  db.select(shell::kListingArea);
+  db.select(store::kUserArea);
   db.go_to(recno);
   const util::Date today = env_.clock.today();
   const Absence values{date_of_text(ans.values.date_left, fmt, today),
@@ -147,7 +146,7 @@ void CheckInOut::INOUTMAN() {
   req.out = is_absent(db);
   const TypedAnswer ans = dialogs_.typed(req);
 
-  db.select(shell::kListingArea);
+  db.select(store::kUserArea);
   db.go_to(recno);
   apply(ans.choice, ans.values);
   own_icon(name);

@@ -1,7 +1,7 @@
 // The board's three commands that change a status: INOUTUSR (pick lists),
 // INOUTMAN (typed dates and times) and INOUTQIK (the signed-on person's
 // one-key toggle). They act on DUSER in work area 1, reach the dialogs through
-// StatusDialogs and the listing through its ListingScreen. A change that could
+// StatusDialogs and the listing through its ListingPort. A change that could
 // not be written (a full disk, a failing server) is shown in a stop box.
 #pragma once
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/listing_screen.h"
 #include "status/absence.h"
+#include "status/listing_port.h"
 #include "store/env.h"
 #include "util/convert.h"
 #include "util/ports.h"
@@ -78,7 +78,7 @@ class StatusDialogs {
 
 class CheckInOut {
  public:
-  CheckInOut(Env& env, shell::ListingScreen& listing, StatusDialogs& dialogs, util::MessageBoxes& boxes)
+  CheckInOut(Env& env, ListingPort& listing, StatusDialogs& dialogs, util::MessageBoxes& boxes)
       : env_(env), listing_(listing), dialogs_(dialogs), boxes_(boxes) {}
 
   void INOUTUSR();                         // F2: the highlighted person, through pick lists
@@ -101,7 +101,7 @@ class CheckInOut {
   void failed(const Status& s, bool log_locked);
 
   Env& env_;
-  shell::ListingScreen& listing_;
+  ListingPort& listing_;
   StatusDialogs& dialogs_;
   util::MessageBoxes& boxes_;
 };

@@ -26,6 +26,9 @@ inline constexpr const char* kActyAlias = "DACTY";
 inline constexpr const char* kErrsAlias = "DERRS";
 inline constexpr const char* kPrevAlias = "DPREV";
 
+// The work area DUSER is opened in while the board runs.
+inline constexpr int kUserArea = 1;
+
 inline constexpr const char* kUserN1Key = "upper(USERNAME)";
 inline constexpr const char* kUserN2Key = "Str(At(USERSTAT,\"OUI\"),1)+upper(USERNAME)";
 inline constexpr const char* kLogKey = "-RecNo()";
