@@ -114,8 +114,9 @@ void make_office(int n) {
   sqlite3* sq = nullptr;
   check(sqlite3_open((work_dir() / "office.sqlite").c_str(), &sq) == SQLITE_OK, "sqlite");
   auto exec = [&](const char* sql) { check(sqlite3_exec(sq, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); };
-  exec("CREATE TABLE user(userstat TEXT, username TEXT, dateleft TEXT, timeleft INT, dateback TEXT, timeback INT, "
-       "comments TEXT, contacts TEXT, statkey TEXT)");
+  exec(
+      "CREATE TABLE user(userstat TEXT, username TEXT, dateleft TEXT, timeleft INT, dateback TEXT, timeback INT, "
+      "comments TEXT, contacts TEXT, statkey TEXT)");
   exec("BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(sq, "INSERT INTO user VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
@@ -198,9 +199,9 @@ void BM_CallsPerListedRow(benchmark::State& state) {
     store::Session db;
     const store::IoStats before = store::io_stats();
     check(db.use(data + "/" + store::kUserFile, store::kUserAlias), "open");
-    check(db.ord_list_add(data + "/" + store::kUserN1File).ok() &&
-              db.ord_list_add(data + "/" + store::kUserN2File).ok(),
-          "orders");
+    check(
+        db.ord_list_add(data + "/" + store::kUserN1File).ok() && db.ord_list_add(data + "/" + store::kUserN2File).ok(),
+        "orders");
     db.set_order(2);
     store::Session::OrderRows out;
     check(db.read_order(out).ok(), "read");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs what is missing, then
-#  1. the full build (core, GUI, tools, benchmarks) and all its tests,
+#  1. the full build (core, GUI, tools, benchmarks) and all its tests, then
+#     the layout check (clang-format) and clang-tidy over the core,
 #  2. the Debian package made from that build, and its checks,
 #  3. the core and the tools alone under AddressSanitizer and UBSan,
 #  4. a short run of each fuzz target.
@@ -18,6 +19,9 @@ cmake -S "$ROOT" -B "$ROOT/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTAVLEX_WERROR=ON -DTAVLEX_BENCH=ON "${LAUNCHER[@]}" >/dev/null
 cmake --build "$ROOT/build/test" -j "$JOBS"
 ctest --test-dir "$ROOT/build/test" -j "$JOBS" --output-on-failure --timeout 300
+
+echo "== layout and lint"
+"$ROOT/scripts/lint.sh" "$ROOT/build/test"
 
 echo "== Debian package and installation"
 "$ROOT/scripts/check-package.sh" "$ROOT/build/test"

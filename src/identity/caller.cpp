@@ -14,7 +14,7 @@ namespace {
 // The settings check reports through a stop box; here the message travels in
 // the returned error instead.
 class QuietBoxes final : public util::MessageBoxes {
-public:
+ public:
   void stop(const std::string&, const std::string&) override {}
   bool yes_no(const std::string&, const std::string&) override { return false; }
   void info(const std::string&, const std::string&) override {}

@@ -16,7 +16,7 @@ namespace tavlex::identity {
 inline constexpr const char* kIniSection = "TAVLEX";
 
 class ProfileFile {
-public:
+ public:
   // Reads the file; a missing file is an error (NotFound), as is one that
   // cannot be read (Io).
   static Result<ProfileFile> load(const std::string& path);
@@ -35,11 +35,11 @@ public:
   const std::string& path() const { return path_; }
   std::string text() const;
 
-private:
+ private:
   struct Found {
-    long section = -1;   // the header line, -1 when missing
-    long key = -1;       // the key line, -1 when missing
-    long last = -1;      // the section's last key line (or its header)
+    long section = -1;  // the header line, -1 when missing
+    long key = -1;      // the key line, -1 when missing
+    long last = -1;     // the section's last key line (or its header)
   };
   Found find(const std::string& section, const std::string& key) const;
 

@@ -31,7 +31,7 @@ struct Registers {
 // Numbers inside NetWare requests and replies are high byte first and are
 // copied byte for byte.
 class Buffer {
-public:
+ public:
   explicit Buffer(std::size_t size);  // at least 2 bytes
   std::size_t size() const { return bytes_.size(); }
   std::uint8_t& operator[](std::size_t i) { return bytes_.at(i); }
@@ -42,7 +42,7 @@ public:
   // The zero-terminated text at `offset`, reading at most `max` bytes.
   std::string text(std::size_t offset, std::size_t max) const;
 
-private:
+ private:
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -50,7 +50,7 @@ private:
 // ES:DI the reply buffer; either may be empty. The transport reads the
 // registers, answers in them (carry set on failure) and writes the reply.
 class Transport {
-public:
+ public:
   virtual ~Transport() = default;
   virtual void int21(Registers& regs, std::span<const std::uint8_t> request, std::span<std::uint8_t> reply) = 0;
 };
@@ -59,7 +59,7 @@ public:
 // transport. The state is determined once, by the first function of the layer
 // that runs, and never changes afterwards.
 class Shell {
-public:
+ public:
   static constexpr int kNotDetermined = -1;
   static constexpr int kNoShell = 0;
   static constexpr int kPresent = 3;
@@ -93,7 +93,7 @@ public:
   const std::string& record_prefix() const { return record_prefix_; }
   void arm(const std::string& option);
 
-private:
+ private:
   bool issue(std::uint16_t ax);  // a request that only uses registers
 
   Transport& transport_;

@@ -58,9 +58,12 @@ void BinderyTransport::int21(Registers& regs, std::span<const std::uint8_t> requ
       regs.set_al(0);
       break;
     case 0xF0:
-      if (regs.al() == 0) preferred_ = regs.dl();
-      else if (regs.al() == 1) regs.set_al(preferred_);
-      else if (regs.al() == 2) regs.set_al(default_);
+      if (regs.al() == 0)
+        preferred_ = regs.dl();
+      else if (regs.al() == 1)
+        regs.set_al(preferred_);
+      else if (regs.al() == 2)
+        regs.set_al(default_);
       break;
     case 0xDE:  // broadcast mode
       regs.set_al(0);
@@ -127,8 +130,9 @@ void BinderyTransport::read_property(Registers& regs, std::span<const std::uint8
 
   const BinderyObject* object = nullptr;
   for (const auto& [conn, o] : connections_)
-    if (o.type == type && !name.empty() && field_text(std::span(reinterpret_cast<const std::uint8_t*>(o.name.data()),
-                                                                 std::min(o.name.size(), kObjectNameSize))) == name)
+    if (o.type == type && !name.empty() &&
+        field_text(std::span(reinterpret_cast<const std::uint8_t*>(o.name.data()),
+                             std::min(o.name.size(), kObjectNameSize))) == name)
       object = &o;
   if (!object) {
     regs.set_al(kNoSuchObject);

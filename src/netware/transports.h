@@ -18,7 +18,7 @@ namespace tavlex::netware {
 // No network shell: DOS answers every network function it does not provide
 // with AL = 0, so the detection finds nothing.
 class NoShellTransport final : public Transport {
-public:
+ public:
   void int21(Registers& regs, std::span<const std::uint8_t> request, std::span<std::uint8_t> reply) override;
 };
 
@@ -34,7 +34,7 @@ struct BinderyObject {
 // preferred and default connection IDs, broadcast mode, connection
 // information (E3h/16h) and read property value (E3h/3Dh) from its bindery.
 class BinderyTransport : public Transport {
-public:
+ public:
   void int21(Registers& regs, std::span<const std::uint8_t> request, std::span<std::uint8_t> reply) override;
 
   // Logs `object` in on `connection`.
@@ -44,7 +44,7 @@ public:
   std::uint8_t preferred_server() const { return preferred_; }
   std::uint8_t lock_mode() const { return lock_mode_; }
 
-protected:
+ protected:
   void connection_info(Registers& regs, std::span<const std::uint8_t> request, std::span<std::uint8_t> reply);
   void read_property(Registers& regs, std::span<const std::uint8_t> request, std::span<std::uint8_t> reply);
 
@@ -61,14 +61,14 @@ protected:
 // comma-separated field of the account's GECOS entry (no property when that
 // field is empty).
 class OsAccountTransport final : public BinderyTransport {
-public:
+ public:
   OsAccountTransport();
 };
 
 // A bindery the tests script: connections, objects, properties, requests that
 // fail, a shell that is absent, and a record of every request issued.
 class ScriptedTransport final : public BinderyTransport {
-public:
+ public:
   // A user logged in on `connection`; an empty full name means no
   // "IDENTIFICATION" property.
   void add_user(std::uint8_t connection, const std::string& login, const std::string& full_name = "");
@@ -82,7 +82,7 @@ public:
   // The request buffers of the E3h requests, as the transport received them.
   const std::vector<std::vector<std::uint8_t>>& e3_requests() const { return e3_requests_; }
 
-private:
+ private:
   bool present_ = true;
   std::set<std::uint16_t> failing_;
   std::vector<std::uint16_t> calls_;

@@ -10,7 +10,7 @@ namespace tavlex::reports {
 // The table selected in the session's current work area, in its controlling
 // order. Which area is current is read at every call.
 class SessionRows final : public RowSource {
-public:
+ public:
   explicit SessionRows(store::Session& db) : db_(db) {}
   std::string c(std::string_view field) const override { return db_.get_c(field); }
   double n(std::string_view field) const override { return db_.get_n(field); }
@@ -23,18 +23,18 @@ public:
   bool at_end() override { return db_.eof(); }
   void next() override { db_.skip(1); }
 
-private:
+ private:
   store::Session& db_;
 };
 
 // Print events through LOGACTY and LOGERRS.
 class StoreReportLog final : public ReportLog {
-public:
+ public:
   explicit StoreReportLog(Env& env) : env_(env) {}
   void activity(const std::string& event) override;
   void error(const std::string& text) override;
 
-private:
+ private:
   Env& env_;
 };
 

@@ -30,11 +30,11 @@ FreeResources measure_free_resources(const std::string& data_path);
 std::string resources_text(const FreeResources& r);
 
 struct AboutTexts {
-  std::string title = kProductName;  // control 101
-  std::string version = kVersionText; // control 201
-  std::string user;                   // control 206: MUSERNAME trimmed
-  std::string data_path;              // control 207: MDATAPATH trimmed
-  std::string resources;              // control 208
+  std::string title = kProductName;    // control 101
+  std::string version = kVersionText;  // control 201
+  std::string user;                    // control 206: MUSERNAME trimmed
+  std::string data_path;               // control 207: MDATAPATH trimmed
+  std::string resources;               // control 208
 };
 
 AboutTexts about_texts(const ProgramState& st, const FreeResources& r);

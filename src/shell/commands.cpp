@@ -82,14 +82,22 @@ void with_timer_paused(Shell& sh, bool save_widths, Procedure p) {
 
 Procedure admin_procedure(int item) {
   switch (item) {
-    case 301: return Procedure::ADMN_SYST;
-    case 302: return Procedure::ADMN_TVLX;
-    case 303: return Procedure::ADMN_ACTY;
-    case 304: return Procedure::ADMN_ERRS;
-    case 305: return Procedure::ADMN_USER;
-    case 306: return Procedure::ADMN_UIMP;
-    case 307: return Procedure::ADMN_INDX;
-    default: return Procedure::ADMN_SUMM;
+    case 301:
+      return Procedure::ADMN_SYST;
+    case 302:
+      return Procedure::ADMN_TVLX;
+    case 303:
+      return Procedure::ADMN_ACTY;
+    case 304:
+      return Procedure::ADMN_ERRS;
+    case 305:
+      return Procedure::ADMN_USER;
+    case 306:
+      return Procedure::ADMN_UIMP;
+    case 307:
+      return Procedure::ADMN_INDX;
+    default:
+      return Procedure::ADMN_SUMM;
   }
 }
 
@@ -106,29 +114,51 @@ void run_command(Shell& sh, int item) {
     return;
   }
   switch (item) {
-    case 102: sh.procs.run(Procedure::INOUTUSR); break;
-    case 103: sh.procs.run(Procedure::INOUTMAN); break;
-    case 104: sh.procs.run(Procedure::INOUTQIK); break;
-    case 105: sh.procs.run(Procedure::INOUTHME); break;
-    case 106: sh.procs.run(Procedure::INOUTFND); break;
-    case 107: sh.procs.run(Procedure::INOUTSRT); break;
-    case 108: sh.procs.run(Procedure::INOUTUPD); break;
-    case 109: with_timer_paused(sh, false, Procedure::MAINPRINT); break;
+    case 102:
+      sh.procs.run(Procedure::INOUTUSR);
+      break;
+    case 103:
+      sh.procs.run(Procedure::INOUTMAN);
+      break;
+    case 104:
+      sh.procs.run(Procedure::INOUTQIK);
+      break;
+    case 105:
+      sh.procs.run(Procedure::INOUTHME);
+      break;
+    case 106:
+      sh.procs.run(Procedure::INOUTFND);
+      break;
+    case 107:
+      sh.procs.run(Procedure::INOUTSRT);
+      break;
+    case 108:
+      sh.procs.run(Procedure::INOUTUPD);
+      break;
+    case 109:
+      with_timer_paused(sh, false, Procedure::MAINPRINT);
+      break;
     case 110:
       with_timer_paused(sh, false, Procedure::ROLLCALL);
       break;
-    case 201: with_timer_paused(sh, true, Procedure::USER_DISP); break;
+    case 201:
+      with_timer_paused(sh, true, Procedure::USER_DISP);
+      break;
     case 401:
       sh.screen.open_help_index();
       sh.listing.focus();
       break;
-    case 402: INOUTABT(sh); break;
+    case 402:
+      INOUTABT(sh);
+      break;
     case 501:
       sh.listing.GET_COLS();
       sh.listing.close();
       sh.screen.close_main_window();
       break;
-    default: run_administration(sh, admin_procedure(item)); break;
+    default:
+      run_administration(sh, admin_procedure(item));
+      break;
   }
 }
 

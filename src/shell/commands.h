@@ -20,11 +20,27 @@ struct AboutTexts;
 // Menu item identifiers: 1xx in-out commands, 201 preferences, 3xx
 // administration, 4xx help, 501 exit; 110 the roll-call.
 enum Item : int {
-  kCheckInOut = 102, kCheckInOutTyped = 103, kToggleOwn = 104, kGoHome = 105, kFind = 106,
-  kSort = 107, kUpdate = 108, kPrint = 109, kRollCall = 110, kPreferences = 201,
-  kSystemSetup = 301, kInOutSetup = 302, kActivityLog = 303, kErrorLog = 304, kUsers = 305,
-  kImportUsers = 306, kRebuild = 307, kSummary = 308,
-  kHelp = 401, kAbout = 402, kExit = 501,
+  kCheckInOut = 102,
+  kCheckInOutTyped = 103,
+  kToggleOwn = 104,
+  kGoHome = 105,
+  kFind = 106,
+  kSort = 107,
+  kUpdate = 108,
+  kPrint = 109,
+  kRollCall = 110,
+  kPreferences = 201,
+  kSystemSetup = 301,
+  kInOutSetup = 302,
+  kActivityLog = 303,
+  kErrorLog = 304,
+  kUsers = 305,
+  kImportUsers = 306,
+  kRebuild = 307,
+  kSummary = 308,
+  kHelp = 401,
+  kAbout = 402,
+  kExit = 501,
 };
 
 struct Command {
@@ -52,7 +68,7 @@ const std::vector<BarButton>& bar_buttons();
 
 // The main window as the commands see it.
 class Screen {
-public:
+ public:
   virtual ~Screen() = default;
   virtual void open_help_index() = 0;
   virtual void show_about(const AboutTexts& texts) = 0;  // modal until 901 closes it

@@ -5,7 +5,7 @@
 namespace tavlex::shell {
 
 class Listing {
-public:
+ public:
   virtual ~Listing() = default;
   // INOUTLST: opens USER.DB in work area 1 and builds the listing window, the
   // search field and the timer; true runs a full update once it is shown.

@@ -145,7 +145,7 @@ bool ListingRows::overdue(std::size_t i) const {
 
 std::int64_t ListingRows::slot_now() const {
   const util::LocalTime now = clock_.now();
-  return now.date.days() * 288 + now.hour * 12 + now.minute / 5;
+  return now.date.days() * 288 + std::int64_t{now.hour} * 12 + now.minute / 5;
 }
 
 void ListingRows::collect_trouble() {

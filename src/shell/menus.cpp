@@ -11,8 +11,7 @@ std::vector<PullDown> common(bool admin) {
                   {103, "Check In or Out, &Typed..."},
                   {0, ""},
                   {104, "Check &Myself In or Out"}}};
-  PullDown view{"&View",
-                {{105, "&Go To Myself"}, {106, "&Find Name..."}, {107, "&Sort Order"}, {108, "&Update Now"}}};
+  PullDown view{"&View", {{105, "&Go To Myself"}, {106, "&Find Name..."}, {107, "&Sort Order"}, {108, "&Update Now"}}};
   PullDown setup{"&Setup", {{201, "Your &Operating Parameters..."}}};
   if (admin) {
     setup.entries.insert(setup.entries.end(), {{0, ""},

@@ -37,7 +37,7 @@ enum class Procedure {
 const char* procedure_name(Procedure p);
 
 class Procedures {
-public:
+ public:
   explicit Procedures(util::MessageBoxes& boxes) : boxes_(boxes) {}
 
   void set(Procedure p, std::function<void()> run) { table_[p] = std::move(run); }
@@ -46,7 +46,7 @@ public:
   // Runs the procedure, or tells the person it is not built yet.
   void run(Procedure p);
 
-private:
+ private:
   util::MessageBoxes& boxes_;
   std::map<Procedure, std::function<void()>> table_;
 };

@@ -19,7 +19,7 @@ namespace tavlex::shell {
 // message and returns an error; MAIN then ends the program at once: nothing
 // after it runs, not even the closing step.
 class StartupSteps {
-public:
+ public:
   virtual ~StartupSteps() = default;
   // No data directory on the command line: the configured one, or the one the
   // person chooses at the first run, into MDATAPATH.
@@ -42,7 +42,7 @@ public:
 // The main window: created with the menu, bar, status icon and message bar,
 // shown maximised with the listing built inside it, and run until closed.
 class MainFrame {
-public:
+ public:
   virtual ~MainFrame() = default;
   // `status_control`: create the status icon control in the bar strip (the
   // person's status was "I", "O" or "U" at start-up).

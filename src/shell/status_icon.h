@@ -14,7 +14,7 @@ namespace tavlex::shell {
 std::optional<std::string> status_icon_name(const std::string& status);
 
 class StatusIcon {
-public:
+ public:
   const std::string& name() const { return name_; }
 
   // The status icon update: from CMYSTAT load the matching picture and hand it
@@ -25,7 +25,7 @@ public:
   // The main window listens from the moment it exists.
   void on_change(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
 
-private:
+ private:
   std::string name_ = "LOGO";
   std::function<void(const std::string&)> listener_;
 };

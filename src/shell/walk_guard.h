@@ -13,7 +13,7 @@
 namespace tavlex::shell {
 
 class WalkGuard {
-public:
+ public:
   bool active() const { return depth_ > 0; }
 
   // Runs the command now, or keeps it for the end of the walk. A command with
@@ -32,7 +32,7 @@ public:
   // Marks the walk for its lifetime; the outermost one runs what was held back
   // when it ends.
   class Walk {
-  public:
+   public:
     explicit Walk(WalkGuard& g) : g_(g) { ++g_.depth_; }
     ~Walk() {
       if (--g_.depth_ == 0) g_.release();
@@ -40,11 +40,11 @@ public:
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-  private:
+   private:
     WalkGuard& g_;
   };
 
-private:
+ private:
   void release() {
     auto pending = std::move(deferred_);
     deferred_.clear();

@@ -27,7 +27,7 @@
 namespace tavlex::store {
 
 class KeyExpr {
-public:
+ public:
   KeyExpr();
   ~KeyExpr();
   KeyExpr(KeyExpr&&) noexcept;
@@ -50,7 +50,7 @@ public:
 
   struct Node;
 
-private:
+ private:
   std::string text_;
   std::unique_ptr<Node> root_;
   int key_len_ = 0;

@@ -1471,8 +1471,8 @@ Status NtxIndex::build(const std::string& path, const std::string& key_expressio
   put16(h + 16, static_cast<std::uint32_t>(key_dec));
   put16(h + 18, static_cast<std::uint32_t>(max_keys));
   put16(h + 20, static_cast<std::uint32_t>(max_keys / 2));
-  std::memcpy(h + 22, key_expression.data(),
-              key_expression.size());  // NOLINT(bugprone-not-null-terminated-result): the header is zeroed
+  // The expression is written without its terminating zero: the header is zeroed.
+  std::memcpy(h + 22, key_expression.data(), key_expression.size());  // NOLINT(bugprone-not-null-terminated-result)
   if (auto s = file.write_at(0, h, kPage); !s) return s;
   if (auto s = rename_file(temp, path); !s) return s;
   cleanup.renamed = true;

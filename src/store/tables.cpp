@@ -13,11 +13,10 @@ constexpr FieldType D = FieldType::Date;
 
 const std::vector<FieldDef>& syst_fields() {
   static const std::vector<FieldDef> f = {
-      {"SYSTNAME", C, 30}, {"SYSTWIN3", C, 4}, {"SYSTVERS", C, 4},  {"SYSTCOLS", L, 1},
-      {"SYSTTONE", L, 1},  {"SYSTZOOM", L, 1}, {"SYSTHOTK", C, 1},  {"SYSTHOTE", L, 1},
-      {"SYSTHOTX", L, 1},  {"SYSTHOTP", C, 64}, {"SYSTOPEN", L, 1}, {"SYSTACTY", L, 1},
-      {"SYSTERRS", L, 1},  {"SYSTDATE", C, 2}, {"SYSTTIME", C, 2},  {"SYSTBUFF", L, 1},
-      {"SYSTUMTR", L, 1},  {"SYSTADMN", L, 1}, {"SYSTALTA", L, 1},  {"SYSTDATA", N, 2},
+      {"SYSTNAME", C, 30},   {"SYSTWIN3", C, 4}, {"SYSTVERS", C, 4}, {"SYSTCOLS", L, 1}, {"SYSTTONE", L, 1},
+      {"SYSTZOOM", L, 1},    {"SYSTHOTK", C, 1}, {"SYSTHOTE", L, 1}, {"SYSTHOTX", L, 1}, {"SYSTHOTP", C, 64},
+      {"SYSTOPEN", L, 1},    {"SYSTACTY", L, 1}, {"SYSTERRS", L, 1}, {"SYSTDATE", C, 2}, {"SYSTTIME", C, 2},
+      {"SYSTBUFF", L, 1},    {"SYSTUMTR", L, 1}, {"SYSTADMN", L, 1}, {"SYSTALTA", L, 1}, {"SYSTDATA", N, 2},
       {"SYSTINCR", N, 5, 2}, {"SYSTAUTO", L, 1}, {"SYSTHOME", L, 1}, {"SYSTFULL", L, 1},
   };
   return f;
@@ -25,15 +24,14 @@ const std::vector<FieldDef>& syst_fields() {
 
 const std::vector<FieldDef>& user_fields() {
   static const std::vector<FieldDef> f = {
-      {"USERNAME", C, 64}, {"USERADMN", L, 1},  {"USERALTA", L, 1}, {"USERCODE", C, 20},
-      {"USERSORT", N, 1},  {"USERCOMM", C, 40}, {"USERCONT", C, 40}, {"USERDATE", D, 8},
-      {"USERTIME", C, 5},  {"USERLOGS", N, 6},  {"USERSTAT", C, 1}, {"DATELEFT", D, 8},
-      {"TIMELEFT", N, 3},  {"DATEBACK", D, 8},  {"TIMEBACK", N, 3}, {"COMMENTS", C, 40},
-      {"CONTACTS", C, 40}, {"USERCOLS", L, 1},  {"USERTONE", L, 1}, {"USERZOOM", L, 1},
-      {"USERHOTK", C, 1},  {"USERHOTE", L, 1},  {"USERHOTX", L, 1}, {"USERHOTP", C, 64},
-      {"USERFORE", N, 2},  {"USERBACK", N, 2},  {"USERFONT", C, 1}, {"USERSIZE", N, 2},
-      {"USERFACE", C, 1},  {"USERWALL", N, 1},  {"USERCOL1", N, 4}, {"USERCOL2", N, 4},
-      {"USERCOL3", N, 4},  {"USERCOL4", N, 4},  {"USERCOL5", N, 4}, {"USERCOL6", N, 4},
+      {"USERNAME", C, 64}, {"USERADMN", L, 1},  {"USERALTA", L, 1}, {"USERCODE", C, 20}, {"USERSORT", N, 1},
+      {"USERCOMM", C, 40}, {"USERCONT", C, 40}, {"USERDATE", D, 8}, {"USERTIME", C, 5},  {"USERLOGS", N, 6},
+      {"USERSTAT", C, 1},  {"DATELEFT", D, 8},  {"TIMELEFT", N, 3}, {"DATEBACK", D, 8},  {"TIMEBACK", N, 3},
+      {"COMMENTS", C, 40}, {"CONTACTS", C, 40}, {"USERCOLS", L, 1}, {"USERTONE", L, 1},  {"USERZOOM", L, 1},
+      {"USERHOTK", C, 1},  {"USERHOTE", L, 1},  {"USERHOTX", L, 1}, {"USERHOTP", C, 64}, {"USERFORE", N, 2},
+      {"USERBACK", N, 2},  {"USERFONT", C, 1},  {"USERSIZE", N, 2}, {"USERFACE", C, 1},  {"USERWALL", N, 1},
+      {"USERCOL1", N, 4},  {"USERCOL2", N, 4},  {"USERCOL3", N, 4}, {"USERCOL4", N, 4},  {"USERCOL5", N, 4},
+      {"USERCOL6", N, 4},
   };
   return f;
 }
@@ -65,9 +63,15 @@ const std::vector<TableDef>& board_tables() {
 
 Status write_syst_defaults(Session& db) {
   Status s;
-  auto c = [&](const char* f, const char* v) { if (s) s = db.put_c(f, v); };
-  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
-  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
+  auto c = [&](const char* f, const char* v) {
+    if (s) s = db.put_c(f, v);
+  };
+  auto l = [&](const char* f, bool v) {
+    if (s) s = db.put_l(f, v);
+  };
+  auto n = [&](const char* f, double v) {
+    if (s) s = db.put_n(f, v);
+  };
   c("SYSTNAME", "Network In-Out System");
   c("SYSTWIN3", kDataVersion);
   c("SYSTVERS", "0.00");
@@ -99,9 +103,15 @@ Status write_syst_defaults(Session& db) {
 
 Status write_user_defaults(Session& db) {
   Status s;
-  auto c = [&](const char* f, const char* v) { if (s) s = db.put_c(f, v); };
-  auto l = [&](const char* f, bool v) { if (s) s = db.put_l(f, v); };
-  auto n = [&](const char* f, double v) { if (s) s = db.put_n(f, v); };
+  auto c = [&](const char* f, const char* v) {
+    if (s) s = db.put_c(f, v);
+  };
+  auto l = [&](const char* f, bool v) {
+    if (s) s = db.put_l(f, v);
+  };
+  auto n = [&](const char* f, double v) {
+    if (s) s = db.put_n(f, v);
+  };
   n("USERSORT", 1);
   c("USERCOMM", "Default Comment");
   c("USERCONT", "Default Contact");

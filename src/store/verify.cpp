@@ -40,8 +40,7 @@ Status verify_table(const std::string& table_path, const std::vector<std::string
   if (!size) return size.error();
   const std::uint64_t data = *size - dbf.header_len();
   const std::uint64_t tail = data - std::uint64_t{count} * dbf.record_len();
-  if (tail > 1)
-    problems.push_back(table + ": " + std::to_string(tail) + " bytes after the last whole record");
+  if (tail > 1) problems.push_back(table + ": " + std::to_string(tail) + " bytes after the last whole record");
   const std::uint32_t in_header = header_count(table_path);
   if (in_header != count)
     problems.push_back(table + ": the header counts " + std::to_string(in_header) + " records, the file holds " +
@@ -91,8 +90,8 @@ Status verify_table(const std::string& table_path, const std::vector<std::string
       Status read = dbf.read_records(first, n, buf);
       if (!read) return read;
       for (std::uint32_t i = 0; i < n; ++i)
-        keys[first + i] = expr->eval(std::string_view(buf).substr(std::size_t{i} * dbf.record_len(), dbf.record_len()),
-                                     first + i);
+        keys[first + i] =
+            expr->eval(std::string_view(buf).substr(std::size_t{i} * dbf.record_len(), dbf.record_len()), first + i);
     }
     for (std::uint32_t r = 1; r <= count; ++r)
       if (!seen[r]) report("record " + std::to_string(r) + " is missing");

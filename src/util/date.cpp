@@ -48,8 +48,7 @@ int days_in_month(int year, int month) {
 }
 
 Date Date::from_ymd(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
-    return Date{};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return Date{};
   Date d;
   d.days_ = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   return d;
@@ -111,12 +110,17 @@ DateFormat date_format_from_code(std::string_view code) {
 
 const char* date_format_picture(DateFormat format) {
   switch (format) {
-    case DateFormat::American: return "mm/dd/yy";
-    case DateFormat::Ansi: return "yy.mm.dd";
+    case DateFormat::American:
+      return "mm/dd/yy";
+    case DateFormat::Ansi:
+      return "yy.mm.dd";
     case DateFormat::British:
-    case DateFormat::French: return "dd/mm/yy";
-    case DateFormat::German: return "dd.mm.yy";
-    case DateFormat::Italian: return "dd-mm-yy";
+    case DateFormat::French:
+      return "dd/mm/yy";
+    case DateFormat::German:
+      return "dd.mm.yy";
+    case DateFormat::Italian:
+      return "dd-mm-yy";
   }
   return "mm/dd/yy";
 }

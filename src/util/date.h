@@ -11,8 +11,8 @@ namespace tavlex::util {
 
 // A calendar date, or the empty date. Ordered; the empty date sorts first.
 class Date {
-public:
-  Date() = default;  // the empty date
+ public:
+  Date() = default;                                    // the empty date
   static Date from_ymd(int year, int month, int day);  // empty when not a real date
   static Date from_days(std::int64_t days_since_1970);
 
@@ -31,7 +31,7 @@ public:
   friend bool operator==(const Date&, const Date&) = default;
   friend auto operator<=>(const Date&, const Date&) = default;
 
-private:
+ private:
   static constexpr std::int64_t kEmpty = INT64_MIN;
   std::int64_t days_ = kEmpty;
 };

@@ -11,16 +11,16 @@
 namespace tavlex {
 
 enum class ErrorCode {
-  Io,          // the operating system refused a read, write or open
-  InUse,       // another workstation holds the file (the network-error flag)
-  NotFound,    // a file, field, record or key that is not there
-  Corrupt,     // a file whose bytes disagree with its own header or layout
-  Damaged,     // an index file that cannot be trusted and must be rebuilt
-  Locked,      // a record or file lock that could not be obtained
-  Invalid,     // an argument or value outside its domain
-  Unsupported, // a layout or expression this engine does not handle
-  Cancelled,   // the person at the keyboard said no
-  Denied,      // the caller lacks the right to do this
+  Io,           // the operating system refused a read, write or open
+  InUse,        // another workstation holds the file (the network-error flag)
+  NotFound,     // a file, field, record or key that is not there
+  Corrupt,      // a file whose bytes disagree with its own header or layout
+  Damaged,      // an index file that cannot be trusted and must be rebuilt
+  Locked,       // a record or file lock that could not be obtained
+  Invalid,      // an argument or value outside its domain
+  Unsupported,  // a layout or expression this engine does not handle
+  Cancelled,    // the person at the keyboard said no
+  Denied,       // the caller lacks the right to do this
 };
 
 const char* to_string(ErrorCode code);
@@ -32,7 +32,7 @@ struct Error {
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+ public:
   Result(T value) : v_(std::move(value)) {}
   Result(Error error) : v_(std::move(error)) {}
 
@@ -50,13 +50,13 @@ public:
   const Error& error() const { return std::get<1>(v_); }
   T value_or(T fallback) const { return ok() ? std::get<0>(v_) : std::move(fallback); }
 
-private:
+ private:
   std::variant<T, Error> v_;
 };
 
 // A result without a value: success or an error.
 class [[nodiscard]] Status {
-public:
+ public:
   Status() = default;
   Status(Error error) : e_(std::move(error)) {}
   static Status success() { return {}; }
@@ -65,7 +65,7 @@ public:
   explicit operator bool() const { return ok(); }
   const Error& error() const { return *e_; }
 
-private:
+ private:
   std::optional<Error> e_;
 };
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "admin/people.h"
-#include "user_fakes.h"
 #include "support/process.h"
+#include "user_fakes.h"
 
 namespace tavlex::admin {
 namespace {

@@ -108,9 +108,9 @@ TEST_F(Users, DeletingOneselfWarns) {
   b.st.MUSERNAME = util::padr("JONES", 64);
   boxes.answers = {false, false};
   in_list([&](UserAdmin& a) {
-    a.select(1);  // ADAMS
+    a.select(1);                       // ADAMS
     EXPECT_FALSE(a.USER_DELE().ok());  // not confirmed
-    a.select(2);  // JONES: the signed-on person
+    a.select(2);                       // JONES: the signed-on person
     EXPECT_FALSE(a.USER_DELE().ok());
   });
   ASSERT_EQ(boxes.shown.size(), 2u);

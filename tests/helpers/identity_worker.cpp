@@ -16,11 +16,11 @@
 namespace {
 
 class Typed final : public tavlex::identity::LogonPort {
-public:
+ public:
   explicit Typed(std::string name) : name_(std::move(name)) {}
   std::optional<std::string> ask_user_name(const std::string&) override { return name_; }
 
-private:
+ private:
   std::string name_;
 };
 

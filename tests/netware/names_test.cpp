@@ -14,7 +14,7 @@ namespace tavlex::netware {
 namespace {
 
 class NamesTest : public ::testing::Test {
-protected:
+ protected:
   NamesTest() {
     net.set_own_connection(4);
     net.add_user(4, "JSMITH", "John Smith");

@@ -31,14 +31,10 @@ struct Harness {
 inline Row person(const std::string& name, const std::string& stat = "I", int left = 0, const std::string& dleft = "",
                   int back = 0, const std::string& dback = "", const std::string& comment = "",
                   const std::string& contact = "") {
-  return {{"USERNAME", util::padr(name, 64)},
-          {"USERSTAT", stat},
-          {"TIMELEFT", std::to_string(left)},
-          {"DATELEFT", dleft},
-          {"TIMEBACK", std::to_string(back)},
-          {"DATEBACK", dback},
-          {"COMMENTS", util::padr(comment, 40)},
-          {"CONTACTS", util::padr(contact, 40)}};
+  return {{"USERNAME", util::padr(name, 64)},    {"USERSTAT", stat},
+          {"TIMELEFT", std::to_string(left)},    {"DATELEFT", dleft},
+          {"TIMEBACK", std::to_string(back)},    {"DATEBACK", dback},
+          {"COMMENTS", util::padr(comment, 40)}, {"CONTACTS", util::padr(contact, 40)}};
 }
 
 inline std::string slurp(const std::string& path) {

@@ -15,7 +15,7 @@ using store::OpenMode;
 using store::Session;
 
 class DataDir : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     st.MDATAPATH = dir.str();
     st.MSYSTNAME = util::padr("Acme Office", 30);
@@ -48,7 +48,8 @@ protected:
   }
 
   // The first `width` characters of each record line (after the empty line and the header).
-  std::vector<std::string> first_column(const std::string& file, std::size_t skip, std::size_t from, std::size_t width) {
+  std::vector<std::string> first_column(const std::string& file, std::size_t skip, std::size_t from,
+                                        std::size_t width) {
     std::vector<std::string> out;
     const auto lines = crlf_lines(slurp(file));
     for (std::size_t i = skip; i < lines.size(); ++i) out.push_back(util::trim(lines[i].substr(from, width)));
@@ -81,7 +82,8 @@ TEST_F(DataDir, InOutListingByNameOrStatus) {
     EXPECT_EQ(first_column(out, 6, 0, 30), names);
   }
   EXPECT_FALSE(st.print_options.heading1);
-  EXPECT_EQ(log.activities, (std::vector<std::string>{"Printed to File In-Out Listing", "Printed to File In-Out Listing"}));
+  EXPECT_EQ(log.activities,
+            (std::vector<std::string>{"Printed to File In-Out Listing", "Printed to File In-Out Listing"}));
 }
 
 TEST_F(DataDir, ActivityLogNewestFirstWithFullOrFittedWidths) {

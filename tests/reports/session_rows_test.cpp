@@ -1,10 +1,9 @@
 // The report over the table engine: controlling order, deleted records, and
 // the work area's order and record left as found.
-#include "reports/session_report.h"
-
 #include <gtest/gtest.h>
 
 #include "reports/harness.h"
+#include "reports/session_report.h"
 #include "store/tables.h"
 #include "support/tempdir.h"
 
@@ -15,7 +14,7 @@ using store::OpenMode;
 using store::Session;
 
 class UserTableReport : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(Session::create_table(dir.file(store::kUserFile), store::user_fields()).ok());
     ASSERT_TRUE(db.use(dir.file(store::kUserFile), store::kUserAlias, OpenMode::Exclusive));

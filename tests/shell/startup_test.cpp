@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/about.h"
-#include "util/version.h"
-
 #include <string>
 #include <vector>
+
+#include "shell/about.h"
+#include "util/version.h"
 
 namespace tavlex::shell {
 namespace {
@@ -74,9 +74,9 @@ struct Startup : ::testing::Test {
 
 TEST_F(Startup, RunsTheChainInOrderThenTheWindowThenTheClosingStep) {
   EXPECT_EQ(start({"/srv/inout"}), Ending::Normal);
-  const std::vector<std::string> expected = {
-      "N_READY", "prepare_engine", "DBF_CHEK", "NTX_CHEK", "VER_CHEK", "SYS_CHEK", "SYS_INIT",
-      "GET_USER", "INOUTINI", "main window", "close_all_tables", "BYE_USER"};
+  const std::vector<std::string> expected = {"N_READY",  "prepare_engine", "DBF_CHEK",         "NTX_CHEK",
+                                             "VER_CHEK", "SYS_CHEK",       "SYS_INIT",         "GET_USER",
+                                             "INOUTINI", "main window",    "close_all_tables", "BYE_USER"};
   EXPECT_EQ(steps.calls, expected);
   EXPECT_EQ(st.MDATAPATH, "/srv/inout");
 }

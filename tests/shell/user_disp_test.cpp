@@ -5,7 +5,7 @@ namespace tavlex::test {
 namespace {
 
 class UserDisp : public ListingFixture {
-protected:
+ protected:
   void SetUp() override {
     add({{"ADAMS"}, {"TEST PERSON", "O"}, {"WHITE"}});
     b.st.MSYSTHOME = false;
@@ -45,8 +45,9 @@ TEST_F(UserDisp, AcceptedChoicesApplyAtOnceAndReachTheRecord) {
   EXPECT_EQ(b.db.index_ord(), 2);
 
   const std::vector<std::pair<const char*, std::string>> stored = {
-      {"USERFORE", "16"}, {"USERBACK", "1"}, {"USERFONT", "T"}, {"USERSIZE", "10"}, {"USERFACE", "I"},
-      {"USERCOMM", "At the depot"}, {"USERCONT", "Radio 4"}, {"USERCODE", "ABC12"}};
+      {"USERFORE", "16"},      {"USERBACK", "1"},    {"USERFONT", "T"},
+      {"USERSIZE", "10"},      {"USERFACE", "I"},    {"USERCOMM", "At the depot"},
+      {"USERCONT", "Radio 4"}, {"USERCODE", "ABC12"}};
   for (const auto& [f, v] : stored) EXPECT_EQ(field("TEST PERSON", f), v) << f;
   EXPECT_EQ(activity(), (std::vector<std::string>{"Changed User Setup"}));
   EXPECT_TRUE(errors().empty());

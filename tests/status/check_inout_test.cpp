@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "shell/listing_fixture.h"
-#include "store/file.h"
 #include "status/due_back.h"
+#include "store/file.h"
 #include "store/logs.h"
 #include "store/people.h"
 #include "support/process.h"

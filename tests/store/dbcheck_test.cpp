@@ -18,7 +18,7 @@ using test::Board;
 namespace fs = std::filesystem;
 
 class FakeCheckDialog final : public DatabaseCheckDialog {
-public:
+ public:
   explicit FakeCheckDialog(bool create) : create_(create) {}
   bool ask_create(const std::vector<std::string>& lines) override {
     ++shown;
@@ -28,7 +28,7 @@ public:
   int shown = 0;
   std::vector<std::string> lines;
 
-private:
+ private:
   bool create_;
 };
 
@@ -56,7 +56,7 @@ TEST(DbfChek, EmptyDirectoryListsAllFourInOrderAndQuitCreatesNothing) {
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().code, ErrorCode::Cancelled);
   EXPECT_EQ(dialog.lines, (std::vector<std::string>{"SYST.DB Database Not Found.", "ACTY.DB Database Not Found.",
-                                                     "ERRS.DB Database Not Found.", "USER.DB Database Not Found."}));
+                                                    "ERRS.DB Database Not Found.", "USER.DB Database Not Found."}));
   EXPECT_TRUE(fs::is_empty(b.dir.path()));
 }
 
@@ -66,7 +66,8 @@ TEST(DbfChek, CreateWritesTheSystemRecordAndEmptyTablesWithIndexes) {
   test::FakeMessageBoxes boxes;
   ASSERT_TRUE(DBF_CHEK(b.env, dialog, boxes).ok());
   for (const char* f : {kSystFile, kUserFile, kActyFile, kErrsFile}) EXPECT_TRUE(file_exists(b.path(f))) << f;
-  for (const char* f : {kUserN1File, kUserN2File, kActyNxFile, kErrsNxFile}) EXPECT_EQ(*file_size(b.path(f)), 2048u) << f;
+  for (const char* f : {kUserN1File, kUserN2File, kActyNxFile, kErrsNxFile})
+    EXPECT_EQ(*file_size(b.path(f)), 2048u) << f;
 
   ASSERT_TRUE(b.db.use(b.path(kSystFile), kSystAlias, OpenMode::Shared));
   EXPECT_EQ(b.db.lastrec(), 1u);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -65,7 +65,7 @@ TEST(DbfValues, EncodeAndDecodeEveryType) {
   for (const auto& c : std::vector<NumCase>{{incr, 0.25, " 0.25"},
                                             {incr, 24, "24.00"},
                                             {incr, -1.5, "-1.50"},
-                                            {incr, 0.125, " 0.13"},  // rounds half away from zero
+                                            {incr, 0.125, " 0.13"},   // rounds half away from zero
                                             {incr, -0.001, " 0.00"},  // no negative zero
                                             {logs, 999999, "999999"},
                                             {logs, -12, "   -12"},
@@ -145,9 +145,10 @@ TEST(DbfTable, FieldLookupByNameMissesWhatIsNotAName) {
     std::string name;
     int index;
   } cases[] = {
-      {"name", 0},         {"Name_Long1", 1}, {"n2", 2},          {"NAM", -1},          {"NAMEX", -1},
-      {"NAME_LONG1X", -1}, {"", -1},          {"   ", -1},        {std::string("NAME\0", 5), -1},
-      {"NA ME", -1},       {"N2 ", 2},        {"NAME_LONG1234567", -1},
+      {"name", 0},   {"Name_Long1", 1}, {"n2", 2},
+      {"NAM", -1},   {"NAMEX", -1},     {"NAME_LONG1X", -1},
+      {"", -1},      {"   ", -1},       {std::string("NAME\0", 5), -1},
+      {"NA ME", -1}, {"N2 ", 2},        {"NAME_LONG1234567", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(t->field_index(c.name), c.index) << c.name;
 }
@@ -220,8 +221,8 @@ TEST(DbfTable, CountsRecordsFromTheFileSize) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(t->append(t->blank_record()).ok());
   }
   std::string bytes = slurp(path);
-  bytes[4] = 1;          // header count behind
-  bytes.back() = ' ';    // end mark replaced by half a record
+  bytes[4] = 1;        // header count behind
+  bytes.back() = ' ';  // end mark replaced by half a record
   bytes += "  ";
   spit(path, bytes);
   auto t = open_ok(path, OpenMode::Shared);
@@ -256,7 +257,8 @@ TEST(DbfTable, BadFilesGiveClearErrorsAndAreNotTouched) {
       {"empty file", "", "too short"},
       {"cut inside the header", good.substr(0, 20), "too short"},
       {"cut inside the descriptors", good.substr(0, 70), "before the header length"},
-      {"cut inside the last record", good.substr(0, 97 + 2 * 14 + 7), "header says 3 records, but the file holds only 2"},
+      {"cut inside the last record", good.substr(0, 97 + 2 * 14 + 7),
+       "header says 3 records, but the file holds only 2"},
       {"foreign version byte", patch(0, {0x30}), "version byte 0x30"},
       {"header length one descriptor too long", patch(8, {97 + 32}), "header length 129 disagrees with 2 field"},
       {"header length cutting a descriptor", patch(8, {97 - 32}), "header length 65 cuts into a field descriptor"},

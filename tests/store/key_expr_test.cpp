@@ -81,8 +81,8 @@ TEST(KeyExpr, StrRightAlignsRoundsAndStarsWhatDoesNotFit) {
     int width, dec;
     const char* text;
   } cases[] = {
-      {5, 3, 0, "  5"},    {-5, 3, 0, " -5"},   {-0.0, 2, 0, " 0"},      {123, 2, 0, "**"},
-      {-12, 2, 0, "**"},   {-12, 3, 0, "-12"},  {2.5, 3, 0, "  3"},      {-2.5, 3, 0, " -3"},
+      {5, 3, 0, "  5"},      {-5, 3, 0, " -5"},   {-0.0, 2, 0, " 0"},    {123, 2, 0, "**"},
+      {-12, 2, 0, "**"},     {-12, 3, 0, "-12"},  {2.5, 3, 0, "  3"},    {-2.5, 3, 0, " -3"},
       {1.25, 5, 1, "  1.3"}, {7, 6, 2, "  7.00"}, {1e300, 4, 0, "****"},
   };
   for (const auto& c : cases) EXPECT_EQ(xbase_str(c.value, c.width, c.dec), c.text) << c.value;
@@ -90,10 +90,9 @@ TEST(KeyExpr, StrRightAlignsRoundsAndStarsWhatDoesNotFit) {
 
 TEST(KeyExpr, AnythingElseIsUnsupported) {
   const auto user = layout(user_fields());
-  for (const char* text : {"", "trim(USERNAME)", "NOSUCHFIELD", "upper(USERNAME", "upper(USERNAME))",
-                           "USERNAME + 1", "-USERNAME", "Str(USERNAME)", "At(USERSTAT)", "USERADMN",
-                           "Str(USERLOGS, USERLOGS)", "USERNAME+USERNAME+USERNAME+USERNAME", "\"open",
-                           "USERNAME = 'X'", "RecNo(1)"}) {
+  for (const char* text : {"", "trim(USERNAME)", "NOSUCHFIELD", "upper(USERNAME", "upper(USERNAME))", "USERNAME + 1",
+                           "-USERNAME", "Str(USERNAME)", "At(USERSTAT)", "USERADMN", "Str(USERLOGS, USERLOGS)",
+                           "USERNAME+USERNAME+USERNAME+USERNAME", "\"open", "USERNAME = 'X'", "RecNo(1)"}) {
     auto k = KeyExpr::compile(text, user);
     ASSERT_FALSE(k.ok()) << text;
     EXPECT_EQ(k.error().code, ErrorCode::Unsupported) << text;

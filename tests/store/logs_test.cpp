@@ -72,8 +72,8 @@ TEST(LogActy, WritesTheEntryCutToItsFields) {
   const std::string name45(45, 'N');
   LOGACTY(b.env, "Checked Out " + name45, std::string(60, 'c'));
   LOGACTY(b.env, "Checked In ANNA");
-  const auto rows = read_log(b, kActyFile, kActyNxFile,
-                             {"USERNAME", "SYSTTYPE", "ACTYDATE", "ACTYTIME", "ACTYNAME", "COMMENTS"});
+  const auto rows =
+      read_log(b, kActyFile, kActyNxFile, {"USERNAME", "SYSTTYPE", "ACTYDATE", "ACTYTIME", "ACTYNAME", "COMMENTS"});
   ASSERT_EQ(rows.size(), 2u);
   // Newest first.
   EXPECT_EQ(util::rtrim(rows[0][4]), "Checked In ANNA");

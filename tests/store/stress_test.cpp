@@ -77,7 +77,8 @@ TEST(Stress, ConcurrentCheckInsAndLogsLoseNothing) {
   EXPECT_EQ(acty + errs, static_cast<std::uint32_t>(kWorkers * kIterations));
   const auto newest_first = [](Session& d, int) {
     // -RecNo() order: the key grows as the record number falls.
-    return std::string(10 - std::to_string(1000000000 - d.recno()).size(), '0') + std::to_string(1000000000 - d.recno());
+    return std::string(10 - std::to_string(1000000000 - d.recno()).size(), '0') +
+           std::to_string(1000000000 - d.recno());
   };
   expect_consistent(b.path(kActyFile), {b.path(kActyNxFile)}, newest_first);
   expect_consistent(b.path(kErrsFile), {b.path(kErrsNxFile)}, newest_first);

@@ -1,10 +1,10 @@
 #include "support/board.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "store/dbcheck.h"
 #include "store/people.h"

@@ -95,7 +95,8 @@ TEST_F(PeopleVerbs, ImportedPeopleGetTheInstallationsRightsUnlessTold) {
 // Names are upper-cased as Unicode text, and the list keeps its columns in
 // line for names with letters of more than one byte.
 TEST_F(PeopleVerbs, UnicodeNamesImportUpperCasedAndListInLine) {
-  ASSERT_EQ(ctl({"import", file("STAFF.TXT", "zo\u00eb m\u00fcller\ntester\nZO\u00cb M\u00dcLLER\n"), "--admin", "on"}), 0)
+  ASSERT_EQ(ctl({"import", file("STAFF.TXT", "zo\u00eb m\u00fcller\ntester\nZO\u00cb M\u00dcLLER\n"), "--admin", "on"}),
+            0)
       << err;
   // The caller, the first person of a new board, was made its administrator
   // before the import.

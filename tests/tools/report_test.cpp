@@ -1,8 +1,7 @@
 // tavlexctl report, run as its own process beside a workstation that has the
 // person table open.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +27,7 @@ std::string slurp(const std::string& path) {
 }
 
 class ReportVerb : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     test::make_board_tables(dir.str(), "24", "Acme Office");
     // The other workstation: the listing's table open, one person locked.
@@ -51,8 +50,8 @@ protected:
     std::filesystem::create_directories(dir.file("win"));
     std::ofstream(dir.file("win/KESTRIN.INI")) << "[TAVLEX]\nUserName=tester\n";
     const std::string cmd = "TAVLEX_NETWORK=none TAVLEX_WINDIR='" + dir.file("win") + "' '" +
-                            tavlex::test::bin_path("tavlexctl") + "' '" + dir.str() + "' report " + args +
-                            " 2>'" + dir.file("stderr.txt") + "'";
+                            tavlex::test::bin_path("tavlexctl") + "' '" + dir.str() + "' report " + args + " 2>'" +
+                            dir.file("stderr.txt") + "'";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
@@ -62,7 +61,8 @@ protected:
     Session s;
     std::vector<std::string> out;
     if (!s.use(dir.file(file), "L")) return {"cannot open"};
-    for (s.go_top(); !s.eof(); s.skip()) out.push_back(util::trim(s.get_c("USERNAME")) + "|" + util::trim(s.get_c(field)));
+    for (s.go_top(); !s.eof(); s.skip())
+      out.push_back(util::trim(s.get_c("USERNAME")) + "|" + util::trim(s.get_c(field)));
     return out;
   }
 
@@ -77,7 +77,8 @@ TEST_F(ReportVerb, WritesTheFileAndLogsWhileAnotherWorkstationHoldsARecord) {
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_NE(text.find("Page 1\r\n\r\nName  Checked Out Due Back Comment Contact\r\nADAMS"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\nBAKER"), std::string::npos);
-  EXPECT_EQ(log_entries(store::kActyFile, "ACTYNAME"), std::vector<std::string>{"TESTER|Printed to File In-Out Listing"});
+  EXPECT_EQ(log_entries(store::kActyFile, "ACTYNAME"),
+            std::vector<std::string>{"TESTER|Printed to File In-Out Listing"});
 }
 
 TEST_F(ReportVerb, ByStatusAndLogKinds) {

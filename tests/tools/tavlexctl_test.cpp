@@ -63,10 +63,10 @@ TEST(Tavlexctl, SummaryPrintsCountAndSizePerTable) {
   std::string out;
   ASSERT_EQ(ctl({dir.str(), "summary"}, &out), 0);
   // Header 32 + 32 fields + 1, records, the end mark.
-  EXPECT_EQ(out, "USER.DB 0 " + std::to_string(32 + 32 * 36 + 1 + 1) + "\n" +
-                     "SYST.DB 1 " + std::to_string(32 + 32 * 24 + 1 + (1 + 129) + 1) + "\n" +
-                     "ACTY.DB 0 " + std::to_string(32 + 32 * 6 + 1 + 1) + "\n" +
-                     "ERRS.DB 0 " + std::to_string(32 + 32 * 5 + 1 + 1) + "\n");
+  EXPECT_EQ(out, "USER.DB 0 " + std::to_string(32 + 32 * 36 + 1 + 1) + "\n" + "SYST.DB 1 " +
+                     std::to_string(32 + 32 * 24 + 1 + (1 + 129) + 1) + "\n" + "ACTY.DB 0 " +
+                     std::to_string(32 + 32 * 6 + 1 + 1) + "\n" + "ERRS.DB 0 " + std::to_string(32 + 32 * 5 + 1 + 1) +
+                     "\n");
 }
 
 TEST(Tavlexctl, VerifyPassesOnASoundBoardAndNamesAStaleIndex) {

@@ -6,12 +6,26 @@ namespace tavlex::util {
 namespace {
 
 TEST(Colours, TableValuesAndNames) {
-  const struct { int index; std::int32_t rgb; const char* name; } cases[] = {
-      {1, 0, "Black"},        {2, 8388608, "Blue"},        {3, 32768, "Green"},
-      {4, 8421376, "Cyan"},   {5, 128, "Red"},             {6, 8388736, "Magenta"},
-      {7, 32896, "Brown"},    {8, 12632256, "White"},      {9, 8421504, "Gray"},
-      {10, 16711680, "Bright Blue"}, {11, 65280, "Bright Green"}, {12, 16776960, "Bright Cyan"},
-      {13, 255, "Bright Red"}, {14, 16711935, "Bright Magenta"}, {15, 65535, "Yellow"},
+  const struct {
+    int index;
+    std::int32_t rgb;
+    const char* name;
+  } cases[] = {
+      {1, 0, "Black"},
+      {2, 8388608, "Blue"},
+      {3, 32768, "Green"},
+      {4, 8421376, "Cyan"},
+      {5, 128, "Red"},
+      {6, 8388736, "Magenta"},
+      {7, 32896, "Brown"},
+      {8, 12632256, "White"},
+      {9, 8421504, "Gray"},
+      {10, 16711680, "Bright Blue"},
+      {11, 65280, "Bright Green"},
+      {12, 16776960, "Bright Cyan"},
+      {13, 255, "Bright Red"},
+      {14, 16711935, "Bright Magenta"},
+      {15, 65535, "Yellow"},
       {16, 16777215, "Bright White"},
   };
   for (const auto& c : cases) {
@@ -32,7 +46,11 @@ TEST(Pad2, LeadingZeroBelowTen) {
 }
 
 TEST(Twelve, BothClocks) {
-  const struct { const char* time; const char* clock; const char* want; } cases[] = {
+  const struct {
+    const char* time;
+    const char* clock;
+    const char* want;
+  } cases[] = {
       {"00:00", "12", "12:00 AM"},    {"00:15:00", "12", "12:15 AM"}, {"09:05", "12", "09:05 AM"},
       {"11:59", "12", "11:59 AM"},    {"12:00", "12", "12:00 PM"},    {"12:30", "12", "12:30 PM"},
       {"13:30", "12", "01:30 PM"},    {"21:45", "12", "09:45 PM"},    {"22:00", "12", "10:00 PM"},
@@ -47,10 +65,14 @@ TEST(Twelve, BothClocks) {
 }
 
 TEST(TimeToChar, RoundsDownToTheSlot) {
-  const struct { const char* time; const char* clock; const char* want; } cases[] = {
-      {"12:00", "12", "12:00 PM"}, {"12:59", "12", "12:55 PM"}, {"11:59", "12", "11:55 AM"},
+  const struct {
+    const char* time;
+    const char* clock;
+    const char* want;
+  } cases[] = {
+      {"12:00", "12", "12:00 PM"},    {"12:59", "12", "12:55 PM"}, {"11:59", "12", "11:55 AM"},
       {"13:07:30", "12", "01:05 PM"}, {"00:04", "12", "00:00 AM"}, {"23:59", "24", "23:55"},
-      {"13:07:30", "24", "13:05"}, {"09:45", "24", "09:45"},
+      {"13:07:30", "24", "13:05"},    {"09:45", "24", "09:45"},
   };
   for (const auto& c : cases) EXPECT_EQ(TIMETOCHAR(c.time, c.clock), c.want) << c.time << " on " << c.clock;
 }

@@ -33,16 +33,23 @@ TEST(Date, FieldBytes) {
 }
 
 TEST(DateFormat, CodesAndPictures) {
-  const struct { const char* code; const char* picture; } cases[] = {
-      {"US", "mm/dd/yy"}, {"AN", "yy.mm.dd"}, {"BR", "dd/mm/yy"}, {"FR", "dd/mm/yy"},
-      {"GE", "dd.mm.yy"}, {"IT", "dd-mm-yy"}, {"XX", "mm/dd/yy"}, {"", "mm/dd/yy"}, {"us", "mm/dd/yy"},
+  const struct {
+    const char* code;
+    const char* picture;
+  } cases[] = {
+      {"US", "mm/dd/yy"}, {"AN", "yy.mm.dd"}, {"BR", "dd/mm/yy"}, {"FR", "dd/mm/yy"}, {"GE", "dd.mm.yy"},
+      {"IT", "dd-mm-yy"}, {"XX", "mm/dd/yy"}, {"", "mm/dd/yy"},   {"us", "mm/dd/yy"},
   };
   for (const auto& c : cases) EXPECT_STREQ(date_format_picture(date_format_from_code(c.code)), c.picture) << c.code;
 }
 
 TEST(DateFormat, TextsInEveryFormat) {
   const Date d = Date::from_ymd(2027, 1, 4);
-  const struct { DateFormat f; const char* text; const char* blank; } cases[] = {
+  const struct {
+    DateFormat f;
+    const char* text;
+    const char* blank;
+  } cases[] = {
       {DateFormat::American, "01/04/27", "  /  /  "}, {DateFormat::Ansi, "27.01.04", "  .  .  "},
       {DateFormat::British, "04/01/27", "  /  /  "},  {DateFormat::French, "04/01/27", "  /  /  "},
       {DateFormat::German, "04.01.27", "  .  .  "},   {DateFormat::Italian, "04-01-27", "  -  -  "},
@@ -57,7 +64,10 @@ TEST(DateFormat, TextsInEveryFormat) {
 
 TEST(DateFormat, TwoDigitYearWindow) {
   // In 2026 the window runs from 1976 to 2075.
-  const struct { const char* text; int year; } cases[] = {
+  const struct {
+    const char* text;
+    int year;
+  } cases[] = {
       {"01/01/80", 1980}, {"01/01/26", 2026}, {"01/01/75", 2075}, {"01/01/76", 1976},
       {"01/01/00", 2000}, {"12/31/99", 1999}, {"01/15/27", 2027},
   };

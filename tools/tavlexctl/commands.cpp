@@ -6,8 +6,8 @@
 #include <map>
 
 #include "shell/usage.h"
-#include "util/version.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace tavlex::ctl {
 
@@ -60,7 +60,8 @@ util::ProgramHelp program_help() {
                     .terms_only = false}},
       .see_also = {"tavlex(1)"},
   };
-  for (const auto& [name, verb] : verbs()) help.sections[1].entries.push_back({std::string("tavlexctl ") + verb.synopsis, verb.help});
+  for (const auto& [name, verb] : verbs())
+    help.sections[1].entries.push_back({std::string("tavlexctl ") + verb.synopsis, verb.help});
   return help;
 }
 

@@ -18,18 +18,18 @@ enum Exit { kOk = 0, kFailure = 1, kUsage = 2 };
 // The arguments after DATADIR and VERB: options ("--name VALUE" or "--flag")
 // and positional words, in order.
 class Args {
-public:
+ public:
   Args(std::vector<std::string> words) : words_(std::move(words)) {}
   // The value of "--name VALUE"; none when absent. Sets a usage error when the
   // option is the last word.
   std::optional<std::string> option(const std::string& name);
-  bool flag(const std::string& name);  // "--name" present
+  bool flag(const std::string& name);     // "--name" present
   std::vector<std::string> positional();  // what no option() or flag() took
   // Call after taking every option: an unknown option or a missing value is a
   // usage error (message printed).
   bool finish(const std::string& verb);
 
-private:
+ private:
   std::vector<std::string> words_;
   std::vector<bool> taken_ = std::vector<bool>(words_.size(), false);
   bool bad_ = false;

@@ -26,18 +26,12 @@ struct DemoPerson {
 };
 
 constexpr DemoPerson kPeople[] = {
-    {"ANNA BERG", "I", 0, 0, "", ""},
-    {"BRUNO COSTA", "O", 1, 2, "Client meeting", "Mobile 0170 555 0101"},
-    {"CLAIRE DUBOIS", "I", 0, 0, "", ""},
-    {"DAVID EVANS", "U", 2, 26, "Training course", "Back tomorrow"},
-    {"EMMA FISCHER", "I", 0, 0, "", ""},
-    {"FELIX GARCIA", "O", 0, 1, "Lunch", ""},
-    {"GRACE HUANG", "I", 0, 0, "", ""},
-    {"HENRIK IVERSEN", "O", 3, 1, "Site visit", "Mobile 0170 555 0188"},
-    {"ISABEL JONES", "I", 0, 0, "", ""},
-    {"JONAS KOWALSKI", "U", 0, 72, "Holiday", ""},
-    {"KATE LEWIS", "I", 0, 0, "", ""},
-    {"LUCAS MARTIN", "I", 0, 0, "", ""},
+    {"ANNA BERG", "I", 0, 0, "", ""},     {"BRUNO COSTA", "O", 1, 2, "Client meeting", "Mobile 0170 555 0101"},
+    {"CLAIRE DUBOIS", "I", 0, 0, "", ""}, {"DAVID EVANS", "U", 2, 26, "Training course", "Back tomorrow"},
+    {"EMMA FISCHER", "I", 0, 0, "", ""},  {"FELIX GARCIA", "O", 0, 1, "Lunch", ""},
+    {"GRACE HUANG", "I", 0, 0, "", ""},   {"HENRIK IVERSEN", "O", 3, 1, "Site visit", "Mobile 0170 555 0188"},
+    {"ISABEL JONES", "I", 0, 0, "", ""},  {"JONAS KOWALSKI", "U", 0, 72, "Holiday", ""},
+    {"KATE LEWIS", "I", 0, 0, "", ""},    {"LUCAS MARTIN", "I", 0, 0, "", ""},
 };
 
 int slot_of(int hour, int minute) { return hour * 12 + minute / 5 + 1; }
@@ -80,7 +74,10 @@ int run_demo(const std::string& datadir, Args& args) {
       const int left_total = now.hour * 60 + now.minute - p.left_hours_ago * 60;
       const int back_total = now.hour * 60 + now.minute + p.back_in_hours * 60;
       auto day_of = [](int minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); };
-      auto slot = [](int minutes) { minutes = ((minutes % 1440) + 1440) % 1440; return slot_of(minutes / 60, minutes % 60); };
+      auto slot = [](int minutes) {
+        minutes = ((minutes % 1440) + 1440) % 1440;
+        return slot_of(minutes / 60, minutes % 60);
+      };
       w = db.put_d("DATELEFT", now.date.add_days(day_of(left_total)));
       if (w) w = db.put_n("TIMELEFT", slot(left_total));
       if (w) w = db.put_d("DATEBACK", now.date.add_days(day_of(back_total)));

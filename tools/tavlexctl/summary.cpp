@@ -1,8 +1,9 @@
 // tavlexctl DATADIR summary: record count and size of each table.
+#include "admin/summary.h"
+
 #include <cinttypes>
 #include <cstdio>
 
-#include "admin/summary.h"
 #include "commands.h"
 #include "env.h"
 

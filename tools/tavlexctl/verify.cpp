@@ -1,10 +1,11 @@
 // tavlexctl DATADIR verify: every table against its header, every index against its table.
+#include "store/verify.h"
+
 #include <cstdio>
 
 #include "commands.h"
 #include "env.h"
 #include "store/tables.h"
-#include "store/verify.h"
 
 namespace tavlex::ctl {
 namespace {

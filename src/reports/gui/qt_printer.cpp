@@ -16,7 +16,7 @@ namespace {
 // One job: a QPrinter with a painter on it. Positions arrive in points from
 // the top left of the printable area and are scaled to device pixels.
 class QtPrintJob final : public PrintJob {
-public:
+ public:
   QtPrintJob(std::unique_ptr<QPrinter> printer, const std::string& document, bool landscape)
       : printer_(std::move(printer)) {
     if (!printer_) return;
@@ -68,7 +68,7 @@ public:
     if (painter_.isActive()) painter_.end();
   }
 
-private:
+ private:
   std::unique_ptr<QPrinter> printer_;
   QPainter painter_;
   std::vector<QFont> fonts_;

@@ -9,7 +9,7 @@
 namespace tavlex::reports::gui {
 
 class QtPrinter final : public Printer {
-public:
+ public:
   // The system's default printer; no default printer gives jobs of status 0.
   QtPrinter() = default;
   // Every job goes into this PDF file instead.
@@ -17,7 +17,7 @@ public:
 
   std::unique_ptr<PrintJob> open(const std::string& document, bool landscape) override;
 
-private:
+ private:
   QString pdf_path_;
 };
 

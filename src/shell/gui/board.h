@@ -7,15 +7,15 @@
 #include <memory>
 
 #include "shell/commands.h"
-#include "shell/startup.h"
-#include "store/env.h"
 #include "shell/gui/listing_window.h"
 #include "shell/gui/main_window.h"
+#include "shell/startup.h"
+#include "store/env.h"
 
 namespace tavlex::gui {
 
 class Board {
-public:
+ public:
   // `env` is the table engine and clock the listing works with; without one
   // the board keeps its own (a session and the system clock).
   Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
@@ -37,7 +37,7 @@ public:
   // update as soon as the window exists.
   void show();
 
-private:
+ private:
   struct OwnStore;
   ProgramState& st_;
   std::unique_ptr<OwnStore> own_store_;
@@ -53,15 +53,20 @@ private:
 
 // The program's main window as start-up runs it: build, show, event loop.
 class QtFrame final : public shell::MainFrame {
-public:
+ public:
   using Setup = std::function<void(Board&)>;  // registers the procedures
   QtFrame(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
           std::function<void()> close_all_tables, Setup setup = {}, Env* env = nullptr)
-      : st_(st), icon_(icon), boxes_(boxes), pump_(pump), close_all_tables_(std::move(close_all_tables)),
-        setup_(std::move(setup)), env_(env) {}
+      : st_(st),
+        icon_(icon),
+        boxes_(boxes),
+        pump_(pump),
+        close_all_tables_(std::move(close_all_tables)),
+        setup_(std::move(setup)),
+        env_(env) {}
   void run(bool status_control) override;
 
-private:
+ private:
   ProgramState& st_;
   shell::StatusIcon& icon_;
   util::MessageBoxes& boxes_;

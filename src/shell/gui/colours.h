@@ -5,8 +5,6 @@
 
 namespace tavlex::gui {
 
-inline QColor from_rgb_value(int value) {
-  return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
+inline QColor from_rgb_value(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
 }  // namespace tavlex::gui

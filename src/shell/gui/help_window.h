@@ -25,7 +25,7 @@ QString help_page(const QString& keyword);
 
 class HelpWindow : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit HelpWindow(QWidget* parent = nullptr);
 
   void show_page(const QString& page);
@@ -34,7 +34,7 @@ public:
   void search(const QString& words);
   QStringList listed_pages() const;
 
-private:
+ private:
   QLineEdit* search_;
   QListWidget* contents_;
   QTextBrowser* browser_;

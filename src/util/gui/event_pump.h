@@ -6,11 +6,11 @@
 namespace tavlex::gui {
 
 class QtEventPump final : public util::EventPump {
-public:
+ public:
   void process_pending_events() override;
   int calls() const { return calls_; }
 
-private:
+ private:
   int calls_ = 0;
 };
 

@@ -48,30 +48,14 @@ void setup(QDialog* dialog) {
 
 const QMap<QString, Setup>& dialogs() {
   static const QMap<QString, Setup> table = {
-      {"A_ACTY", &setup<Ui::A_ACTY>},
-      {"A_ERRS", &setup<Ui::A_ERRS>},
-      {"A_INDX1", &setup<Ui::A_INDX1>},
-      {"A_INDX2", &setup<Ui::A_INDX2>},
-      {"A_SUMM", &setup<Ui::A_SUMM>},
-      {"A_SYST", &setup<Ui::A_SYST>},
-      {"A_TVLX", &setup<Ui::A_TVLX>},
-      {"A_USER", &setup<Ui::A_USER>},
-      {"A_USER2", &setup<Ui::A_USER2>},
-      {"A_USER3", &setup<Ui::A_USER3>},
-      {"A_USER4", &setup<Ui::A_USER4>},
-      {"CALCULATING", &setup<Ui::CALCULATING>},
-      {"INOUTABT", &setup<Ui::INOUTABT>},
-      {"INOUTALT", &setup<Ui::INOUTALT>},
-      {"INOUTFND", &setup<Ui::INOUTFND>},
-      {"INOUTMAN", &setup<Ui::INOUTMAN>},
-      {"INOUTUSR", &setup<Ui::INOUTUSR>},
-      {"PRINT1", &setup<Ui::PRINT1>},
-      {"PRINT2", &setup<Ui::PRINT2>},
-      {"PRINT3", &setup<Ui::PRINT3>},
-      {"PRINTING", &setup<Ui::PRINTING>},
-      {"UPDATE", &setup<Ui::UPDATE>},
-      {"USERSET", &setup<Ui::USERSET>},
-      {"VERSION", &setup<Ui::VERSION>},
+      {"A_ACTY", &setup<Ui::A_ACTY>},     {"A_ERRS", &setup<Ui::A_ERRS>},     {"A_INDX1", &setup<Ui::A_INDX1>},
+      {"A_INDX2", &setup<Ui::A_INDX2>},   {"A_SUMM", &setup<Ui::A_SUMM>},     {"A_SYST", &setup<Ui::A_SYST>},
+      {"A_TVLX", &setup<Ui::A_TVLX>},     {"A_USER", &setup<Ui::A_USER>},     {"A_USER2", &setup<Ui::A_USER2>},
+      {"A_USER3", &setup<Ui::A_USER3>},   {"A_USER4", &setup<Ui::A_USER4>},   {"CALCULATING", &setup<Ui::CALCULATING>},
+      {"INOUTABT", &setup<Ui::INOUTABT>}, {"INOUTALT", &setup<Ui::INOUTALT>}, {"INOUTFND", &setup<Ui::INOUTFND>},
+      {"INOUTMAN", &setup<Ui::INOUTMAN>}, {"INOUTUSR", &setup<Ui::INOUTUSR>}, {"PRINT1", &setup<Ui::PRINT1>},
+      {"PRINT2", &setup<Ui::PRINT2>},     {"PRINT3", &setup<Ui::PRINT3>},     {"PRINTING", &setup<Ui::PRINTING>},
+      {"UPDATE", &setup<Ui::UPDATE>},     {"USERSET", &setup<Ui::USERSET>},   {"VERSION", &setup<Ui::VERSION>},
   };
   return table;
 }

@@ -26,7 +26,7 @@ using test::click;
 
 class PrintCommandTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void toFileFromTheListing() {
     QTemporaryDir dir;
     ProgramState st;
@@ -91,7 +91,8 @@ private slots:
     Session reader;
     QVERIFY(reader.use(st.data_file(kActyFile), "A"));
     reader.go_top();
-    QCOMPARE(QString::fromStdString(util::trim(reader.get_c("ACTYNAME"))), QStringLiteral("Printed to File In-Out Listing"));
+    QCOMPARE(QString::fromStdString(util::trim(reader.get_c("ACTYNAME"))),
+             QStringLiteral("Printed to File In-Out Listing"));
     QCOMPARE(QString::fromStdString(util::trim(reader.get_c("USERNAME"))), QStringLiteral("ADAMS"));
   }
 };

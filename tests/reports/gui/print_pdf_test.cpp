@@ -65,7 +65,7 @@ void print(Harness& h, Printer& printer, Kind kind = Kind::Tvlx) {
 
 class PrintPdfTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void headingsColumnsAndPageBreaks() {
     QTemporaryDir dir;
     // The measures the job will work with, from a job of its own.

@@ -8,7 +8,7 @@
 
 class CommandLineTest : public QObject {
   Q_OBJECT
-private:
+ private:
   struct Run {
     int code;
     QString out;
@@ -21,7 +21,7 @@ private:
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
   }
 
-private slots:
+ private slots:
   void initTestCase() {
     if (!QFile::exists(QString(TAVLEX_BIN_DIR) + "/tavlex")) QSKIP("tavlex is not built");
   }

@@ -60,7 +60,8 @@ struct Office {
       db.unlock();
     }
     db.close_all();
-    board = std::make_unique<Board>(st, icon, boxes, pump, [] {}, &env);
+    board = std::make_unique<Board>(
+        st, icon, boxes, pump, [] {}, &env);
     status::gui::register_procedures(*board);
     board->build(true);
     board->window().resize(1024, 700);
@@ -87,7 +88,7 @@ struct Office {
 
 class BoardCommandsTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { tavlex::gui::init_resources(); }
 
   void checkOutFromTheListDialogMovesTheRow() {

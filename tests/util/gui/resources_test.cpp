@@ -13,7 +13,7 @@ using namespace tavlex::gui;
 
 class ResourcesTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { init_resources(); }
 
   void everyDialogLoadsWithItsControlIdentifiers_data() {
@@ -45,8 +45,8 @@ private slots:
     row("A_INDX2", range(101, 104));
     row("A_SUMM", range(101, 104) + range(201, 204) + range(901, 902));
     row("PRINT1", range(901, 904));
-    QList<int> print = QList<int>{101, 102} + range(201, 205) + range(301, 305) + range(401, 405) + range(801, 803) +
-                       range(901, 903);
+    QList<int> print =
+        QList<int>{101, 102} + range(201, 205) + range(301, 305) + range(401, 405) + range(801, 803) + range(901, 903);
     row("PRINT2", print);
     row("PRINT3", print + QList<int>{103});
     row("PRINTING", {101});
