@@ -32,7 +32,9 @@ Status index_failure(const char* file, const Status& s) {
   }
 }
 
-Status open_people(Env& env) {
+Status repair_people(Env& env) { return check_and_repair(env.db, CheckScope::Records, env.st.repairs); }
+
+Status open_people(Env& env, bool check) {
   Session& db = env.db;
   if (!db.use(env.st.data_file(kUserFile), kUserAlias, OpenMode::Shared)) return db.last_error();
   db.ord_list_clear();
@@ -40,7 +42,7 @@ Status open_people(Env& env) {
   if (s) s = index_failure(kUserN2File, db.ord_list_add(env.st.data_file(kUserN2File)));
   // What an interrupted change left behind is put right before anything is
   // looked up: a name without its entry would be added a second time.
-  if (s) s = check_and_repair(db, CheckScope::Records, env.st.repairs);
+  if (s && check) s = repair_people(env);
   if (!s) {
     db.close();
     return s;

@@ -28,7 +28,14 @@ std::string person_key(std::string_view name);
 // failure (also when something found could not be repaired) nothing stays open;
 // an index file that cannot be opened is named with what to do ("index USER.N1
 // damaged: run reindex", "index USER.N2 missing: run reindex").
-Status open_people(Env& env);
+// A reader that walks an order whole and watches it (Session::read_order
+// reports an entry out of step or missing) may leave the check out
+// (`check` false) and call repair_people when the walk found trouble.
+Status open_people(Env& env, bool check = true);
+
+// Checks and repairs the orders of USER.DB, open in the current work area, as
+// open_people does; what was repaired goes to env.st.repairs.
+Status repair_people(Env& env);
 
 // The failure of opening an index file, said as the person needs it: a
 // damaged or missing index names the file and the rebuild; a file in use or

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "store/dbcheck.h"
 #include "store/file.h"
@@ -18,6 +19,7 @@
 #include "store/people.h"
 #include "store/tables.h"
 #include "support/board.h"
+#include "support/process.h"
 #include "util/text.h"
 
 namespace tavlex::store {
@@ -82,6 +84,30 @@ TEST_F(Repair, StartUpPutsRightWhatItFindsAndSaysWhat) {
   EXPECT_TRUE(NTX_CHEK(b.env).empty());
   for (const auto& e : fs::directory_iterator(b.dir.path()))
     EXPECT_EQ(before[e.path().filename()], e.last_write_time()) << e.path();
+}
+
+// The listing tool opens without the whole check: its walk finds an entry
+// out of step with its record and records without entries, and only then are
+// the orders repaired and the listing read again, each person once, in order.
+TEST_F(Repair, TheListingToolPutsRightWhatItsWalkFinds) {
+  change_without_indexes(2, "USERSTAT", "O");  // BRUNO checked out, USER.N2 not told
+  {
+    Session s;  // DORA added, stopped before her index entries
+    ASSERT_TRUE(s.use(b.path(kUserFile), "RAW"));
+    ASSERT_TRUE(s.append_blank());
+    ASSERT_TRUE(s.put_c("USERNAME", "DORA").ok());
+    ASSERT_TRUE(s.put_c("USERSTAT", "I").ok());
+    s.unlock();
+  }
+  std::string out, err;
+  ASSERT_EQ(test::run_program(test::bin_path("tavlexctl"), {b.st.MDATAPATH, "list", "--by-status"}, &out, &err), 0)
+      << err;
+  std::vector<std::string> order;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) order.push_back(line.substr(0, line.find(" |", 4)));
+  EXPECT_EQ(order, (std::vector<std::string>{"O | BRUNO", "I | ANNA", "I | CARLA", "I | DORA"})) << out;
+  EXPECT_NE(err.find("USER.N2"), std::string::npos) << err;  // what was repaired is said
+  EXPECT_TRUE(all_in_step());
 }
 
 TEST_F(Repair, StartUpRebuildsAnIndexWhoseHeaderIsGone) {

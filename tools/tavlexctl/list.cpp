@@ -75,12 +75,27 @@ int run_list(const std::string& datadir, Args& args) {
   store::SYS_INIT(ctl.st);
   store::Session& db = ctl.db;
   db.select(shell::kListingArea);
-  if (Status s = store::open_people(ctl.env); !s) return fail("File Access Error: USER.DB: " + s.error().message);
+  // The walk itself finds an order out of step with the table (an entry that
+  // disagrees with its record, records without entries); only then are the
+  // orders checked whole and repaired, and the order read again.
+  if (Status s = store::open_people(ctl.env, false); !s)
+    return fail("File Access Error: USER.DB: " + s.error().message);
   db.set_order(by_status ? 2 : 1);
   // The whole order at one moment: each person once, whatever changes
   // meanwhile; then the lines, written in one go.
   store::Session::OrderRows rows;
-  if (Status s = db.read_order(rows); !s) return fail(s.error().message);
+  Status read = db.read_order(rows);
+  if (!read || db.index_trouble()) {
+    const std::vector<std::string> found = db.take_index_trouble();
+    if (Status s = store::repair_people(ctl.env); !s) {
+      for (const auto& t : found) std::fprintf(stderr, "tavlexctl: %s\n", t.c_str());
+      return fail(s.error().message);
+    }
+    db.set_order(by_status ? 2 : 1);
+    read = db.read_order(rows);
+  }
+  tell_repairs(ctl.st);
+  if (!read) return fail(read.error().message);
   const util::LocalTime now = ctl.clock.now();
   std::string out;
   out.reserve(rows.size() * 96);
