@@ -69,7 +69,11 @@ Status UserAdmin::ADMN_USER() {
   store::Session& db = env_.db;
   const Status opened = store::open_people(env_);
   store::tell_repairs(env_.st, boxes_);
-  if (!opened) return opened;
+  if (!opened) {
+    // Without the list nothing can be done: the person is told why.
+    boxes_.stop(std::string(kUserAccess) + "\n\n" + opened.error().message);
+    return opened;
+  }
   if (db.lastrec() == 0) {
     (void)db.append_blank();  // the list's first row; without it the list is empty
     db.unlock();

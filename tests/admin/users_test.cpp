@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "admin/people.h"
 #include "store/file.h"
@@ -282,6 +283,23 @@ TEST_F(Users, EveryProcedureRefusesAPersonWithoutRights) {
   EXPECT_EQ(s.error().code, ErrorCode::Denied);
   EXPECT_EQ(ports.lists, 1);
   EXPECT_EQ(boxes.shown.back().text, kNoRights);
+}
+
+// A person table whose index cannot be read does not open the list without a
+// word: a stop box says what failed and what to do.
+TEST_F(Users, AListThatCannotBeOpenedIsSaid) {
+  {
+    std::ofstream f(b.path(store::kUserN1File), std::ios::binary | std::ios::trunc);
+    f << std::string(4096, 'x');
+  }
+  const Status s = admin.ADMN_USER();
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(ports.lists, 0);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().title, "Stop!");
+  EXPECT_EQ(boxes.shown.back().text.rfind("File Access Error: USER.DB\n\n", 0), 0u) << boxes.shown.back().text;
+  EXPECT_NE(boxes.shown.back().text.find("USER.N1"), std::string::npos) << boxes.shown.back().text;
+  EXPECT_FALSE(b.db.used());
 }
 
 // A full disk: the addition, the change and the deletion each stop at the

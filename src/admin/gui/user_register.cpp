@@ -34,6 +34,7 @@ struct Commands {
 
 void register_user_procedures(tavlex::gui::Board& board, util::MessageBoxes& boxes) {
   auto c = std::make_shared<Commands>(board.env(), boxes, &board.window());
+  // What fails is said in a box by the procedure itself.
   board.procedures().set(shell::Procedure::ADMN_USER, [c] { (void)c->users.ADMN_USER(); });
   board.procedures().set(shell::Procedure::ADMN_UIMP, [c] { (void)c->import.ADMN_UIMP(); });
 }
