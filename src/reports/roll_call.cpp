@@ -19,19 +19,6 @@ constexpr std::size_t kDescriptionWidth = 50;  // ACTYNAME
 constexpr int kNameWidth = 30;                 // the name column, at least
 constexpr const char* kEol = "\r\n";
 
-// Selects a work area and puts back the area found current when done.
-class InArea {
- public:
-  InArea(store::Session& db, int area) : db_(db), was_(db.selected()) { db_.select(area); }
-  ~InArea() { db_.select(was_); }
-  InArea(const InArea&) = delete;
-  InArea& operator=(const InArea&) = delete;
-
- private:
-  store::Session& db_;
-  int was_;
-};
-
 // What an activity entry says of a person's status, as the board writes it:
 // the text and the trimmed name, cut to the description's width.
 std::string entry_text(const char* event, const std::string& name) {
@@ -43,7 +30,7 @@ std::string entry_text(const char* event, const std::string& name) {
 // out (their status was changed some other way since) settles it unknown.
 void find_last_changes(Env& env, std::vector<RollCallEntry>& entries) {
   store::Session& db = env.db;
-  InArea area(db, kLogArea);
+  store::InArea area(db, kLogArea);
   if (!db.use(env.st.data_file(store::kActyFile), "ROLLACTY", store::OpenMode::Shared)) return;
   std::unordered_map<std::string, std::size_t> open;  // entry text -> person
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -85,7 +72,7 @@ Result<RollCall> read_roll_call(Env& env) {
   rc.date_line = date_time_line(env.clock.now(), env.st);
   store::Session& db = env.db;
   {
-    InArea area(db, store::kUserArea);
+    store::InArea area(db, store::kUserArea);
     if (!db.used()) return make_error(ErrorCode::Io, std::string("File Access Error: ") + store::kUserFile);
     store::Session::OrderRows rows;
     if (Status s = db.read_order(rows); !s) return s.error();

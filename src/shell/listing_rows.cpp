@@ -10,19 +10,6 @@ namespace tavlex::shell {
 
 namespace {
 
-// Selects work area 1 and puts back the area found there when done.
-class AtListing {
- public:
-  explicit AtListing(store::Session& db) : db_(db), area_(db.selected()) { db_.select(kListingArea); }
-  ~AtListing() { db_.select(area_); }
-  AtListing(const AtListing&) = delete;
-  AtListing& operator=(const AtListing&) = delete;
-
- private:
-  store::Session& db_;
-  int area_;
-};
-
 // The person table's files, as the engine names them in its reports.
 bool names_person_table(const std::string& line) {
   for (const char* file : {store::kUserFile, store::kUserN1File, store::kUserN2File})
@@ -82,7 +69,7 @@ ListingRow read_row(const store::Session& db, const ProgramState& st) { return r
 ListingRow read_row(const store::Session::RecordView& record, const ProgramState& st) { return row_from(record, st); }
 
 bool ListingRows::refresh(Check check) {
-  AtListing at(db_);
+  store::InArea at(db_, kListingArea);
   if (!db_.used()) {
     token_.reset();
     if (rows_.size() == 0) return false;
@@ -122,7 +109,7 @@ bool ListingRows::read() {
 // The rows of DUSER's controlling order, read at one moment without moving
 // its record pointer.
 Status ListingRows::read_order(store::Session::OrderRows& out) {
-  AtListing at(db_);
+  store::InArea at(db_, kListingArea);
   if (!db_.used()) return make_error(ErrorCode::Invalid, "the listing's table is not open");
   Status s = db_.read_order(out);
   collect_trouble();
@@ -133,7 +120,7 @@ void ListingRows::forget() { token_.reset(); }
 
 ListingRow ListingRows::row(std::size_t i) const {
   if (i >= rows_.size()) return {};
-  AtListing at(db_);
+  store::InArea at(db_, kListingArea);
   if (!db_.used()) return {};
   return read_row(db_.view(rows_.record(i)), st_);
 }

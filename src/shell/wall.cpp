@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/overdue.h"
+#include "store/people.h"
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -53,14 +54,9 @@ Status Wall::open(util::MessageBoxes& boxes) {
   if (auto s = store::SYS_CHEK(env_, boxes); !s) return s;
   store::SYS_INIT(env_.st);
   env_.db.select(kListingArea);
-  if (!env_.db.use(env_.st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
-    return env_.db.last_error();
-  env_.db.ord_list_clear();
-  if (auto s = env_.db.ord_list_add(env_.st.data_file(store::kUserN1File)); !s) {
-    env_.db.close();
-    return s;
-  }
-  env_.db.set_order(1);
+  // Opened as a reader: the check that would repair what an interrupted
+  // change left is the board's, not the wall's, which writes nothing.
+  if (auto s = store::open_people(env_, false); !s) return s;
   rows_.forget();
   live_ms_.reset();
   turned_ms_ = env_.clock.monotonic_ms();

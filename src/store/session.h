@@ -242,4 +242,17 @@ class Session {
   mutable WorkArea* cur_ = nullptr;  // the current area, once made
 };
 
+// Selects a work area and puts back the area found current when it goes.
+class InArea {
+ public:
+  InArea(Session& db, int area) : db_(db), was_(db.selected()) { db_.select(area); }
+  ~InArea() { db_.select(was_); }
+  InArea(const InArea&) = delete;
+  InArea& operator=(const InArea&) = delete;
+
+ private:
+  Session& db_;
+  int was_;
+};
+
 }  // namespace tavlex::store

@@ -61,89 +61,94 @@ const std::vector<TableDef>& board_tables() {
   return t;
 }
 
+namespace {
+
+// Writes fields of the current record one after another; after the first
+// failure the rest are left alone and `status` keeps that failure.
+struct FieldWriter {
+  Session& db;
+  Status status;
+  void c(const char* f, const char* v) {
+    if (status) status = db.put_c(f, v);
+  }
+  void l(const char* f, bool v) {
+    if (status) status = db.put_l(f, v);
+  }
+  void n(const char* f, double v) {
+    if (status) status = db.put_n(f, v);
+  }
+  void d(const char* f, util::Date v) {
+    if (status) status = db.put_d(f, v);
+  }
+};
+
+}  // namespace
+
 Status write_syst_defaults(Session& db) {
-  Status s;
-  auto c = [&](const char* f, const char* v) {
-    if (s) s = db.put_c(f, v);
-  };
-  auto l = [&](const char* f, bool v) {
-    if (s) s = db.put_l(f, v);
-  };
-  auto n = [&](const char* f, double v) {
-    if (s) s = db.put_n(f, v);
-  };
-  c("SYSTNAME", "Network In-Out System");
-  c("SYSTWIN3", kDataVersion);
-  c("SYSTVERS", "0.00");
-  l("SYSTCOLS", true);
-  l("SYSTTONE", true);
-  l("SYSTZOOM", true);
-  c("SYSTHOTK", "Q");
-  l("SYSTHOTE", true);
-  l("SYSTHOTX", true);
-  c("SYSTHOTP", "C:\\TEMP");
-  l("SYSTOPEN", true);
-  l("SYSTACTY", true);
-  l("SYSTERRS", true);
-  c("SYSTDATE", "US");
-  c("SYSTTIME", "12");
-  l("SYSTBUFF", true);
-  l("SYSTUMTR", true);
+  FieldWriter w{db, {}};
+  w.c("SYSTNAME", "Network In-Out System");
+  w.c("SYSTWIN3", kDataVersion);
+  w.c("SYSTVERS", "0.00");
+  w.l("SYSTCOLS", true);
+  w.l("SYSTTONE", true);
+  w.l("SYSTZOOM", true);
+  w.c("SYSTHOTK", "Q");
+  w.l("SYSTHOTE", true);
+  w.l("SYSTHOTX", true);
+  w.c("SYSTHOTP", "C:\\TEMP");
+  w.l("SYSTOPEN", true);
+  w.l("SYSTACTY", true);
+  w.l("SYSTERRS", true);
+  w.c("SYSTDATE", "US");
+  w.c("SYSTTIME", "12");
+  w.l("SYSTBUFF", true);
+  w.l("SYSTUMTR", true);
   // New people get no rights unless the administrator gives them: the first
   // person to sign on becomes the administrator (identity::GET_USER).
-  l("SYSTADMN", false);
-  l("SYSTALTA", false);
-  n("SYSTDATA", 5);
-  n("SYSTINCR", 2);
-  l("SYSTAUTO", true);
-  l("SYSTHOME", true);
-  l("SYSTFULL", true);
-  return s;
+  w.l("SYSTADMN", false);
+  w.l("SYSTALTA", false);
+  w.n("SYSTDATA", 5);
+  w.n("SYSTINCR", 2);
+  w.l("SYSTAUTO", true);
+  w.l("SYSTHOME", true);
+  w.l("SYSTFULL", true);
+  return w.status;
 }
 
 Status write_user_defaults(Session& db) {
-  Status s;
-  auto c = [&](const char* f, const char* v) {
-    if (s) s = db.put_c(f, v);
-  };
-  auto l = [&](const char* f, bool v) {
-    if (s) s = db.put_l(f, v);
-  };
-  auto n = [&](const char* f, double v) {
-    if (s) s = db.put_n(f, v);
-  };
-  n("USERSORT", 1);
-  c("USERCOMM", "Default Comment");
-  c("USERCONT", "Default Contact");
-  n("USERLOGS", 0);
-  c("USERSTAT", "I");
-  l("USERCOLS", true);
-  l("USERTONE", true);
-  l("USERZOOM", true);
-  c("USERHOTK", "Q");
-  l("USERHOTE", true);
-  l("USERHOTX", true);
-  c("USERHOTP", "C:\\TEMP");
-  n("USERFORE", 2);
-  n("USERBACK", 16);
-  c("USERFONT", "A");
-  n("USERSIZE", 12);
-  c("USERFACE", "R");
-  n("USERWALL", 1);
-  n("USERCOL1", 20);
-  n("USERCOL2", 140);
-  n("USERCOL3", 120);
-  n("USERCOL4", 120);
-  n("USERCOL5", 170);
-  n("USERCOL6", 170);
+  FieldWriter w{db, {}};
+  w.n("USERSORT", 1);
+  w.c("USERCOMM", "Default Comment");
+  w.c("USERCONT", "Default Contact");
+  w.n("USERLOGS", 0);
+  w.c("USERSTAT", "I");
+  w.l("USERCOLS", true);
+  w.l("USERTONE", true);
+  w.l("USERZOOM", true);
+  w.c("USERHOTK", "Q");
+  w.l("USERHOTE", true);
+  w.l("USERHOTX", true);
+  w.c("USERHOTP", "C:\\TEMP");
+  w.n("USERFORE", 2);
+  w.n("USERBACK", 16);
+  w.c("USERFONT", "A");
+  w.n("USERSIZE", 12);
+  w.c("USERFACE", "R");
+  w.n("USERWALL", 1);
+  w.n("USERCOL1", 20);
+  w.n("USERCOL2", 140);
+  w.n("USERCOL3", 120);
+  w.n("USERCOL4", 120);
+  w.n("USERCOL5", 170);
+  w.n("USERCOL6", 170);
   // In, as a check-in leaves a person: no absence, and the time slots 0.
-  if (s) s = db.put_d("DATELEFT", util::Date{});
-  n("TIMELEFT", 0);
-  if (s) s = db.put_d("DATEBACK", util::Date{});
-  n("TIMEBACK", 0);
-  c("COMMENTS", "");
-  c("CONTACTS", "");
-  return s;
+  w.d("DATELEFT", util::Date{});
+  w.n("TIMELEFT", 0);
+  w.d("DATEBACK", util::Date{});
+  w.n("TIMEBACK", 0);
+  w.c("COMMENTS", "");
+  w.c("CONTACTS", "");
+  return w.status;
 }
 
 std::string user_name_key(const std::string& name) { return util::padr(util::upper(name), 64); }
