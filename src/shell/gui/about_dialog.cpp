@@ -41,7 +41,7 @@ AboutDialog::AboutDialog(const shell::AboutTexts& texts, QWidget* parent) : Form
   paint(ui.id207, texts.data_path, kDarkRed);
   paint(ui.id208, texts.resources, kDarkRed);
   setWindowIcon(icon("LOGO"));
-  close_on({901});
+  close_on(ui.id901, 901);
 }
 
 }  // namespace tavlex::gui

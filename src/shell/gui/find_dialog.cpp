@@ -10,7 +10,8 @@ namespace tavlex::gui {
 
 FindDialog::FindDialog(QWidget* parent) : FormDialog("INOUTFND", parent), name_(ui.id101) {
   upper_as_typed(name_);
-  close_on({901, 902});
+  close_on(ui.id901, 901);
+  close_on(ui.id902, 902);
   connect(ui.id903, &QAbstractButton::clicked, this, [this] {
     open_help("F6", this);
     name_->setFocus();
