@@ -255,7 +255,7 @@ void BM_CheckOut(benchmark::State& state) {
   Workstation& ws = open_board(static_cast<int>(state.range(0)));
   Dialogs dialogs;
   status::CheckInOut cmd(ws.env, ws.listing(), dialogs, ws.boxes);
-  ws.listing().logic().INOUTHME(ws.st.MUSERNAME);
+  ws.listing().logic().INOUTHME(ws.st.user.MUSERNAME);
   Calls calls;
   for (auto _ : state) {
     dialogs.choice = status::Choice::Out;

@@ -40,7 +40,7 @@ struct Board {
     fs::remove_all(dir);
     fs::create_directories(dir);
     st.MDATAPATH = dir.string();
-    st.MUSERADMN = true;
+    st.user.MUSERADMN = true;
     db.set_deleted(true);
     if (!store::create_missing_tables(env)) std::abort();
   }

@@ -57,8 +57,8 @@ struct Office {
     fs::create_directories(dir);
     st.MDATAPATH = dir.string();
     store::SYS_INIT(st);
-    st.MSYSTUMTR = false;
-    st.MUSERNAME = util::padr("PERSON 101000", 64);
+    st.settings.MSYSTUMTR = false;
+    st.user.MUSERNAME = util::padr("PERSON 101000", 64);
     db.set_deleted(true);
     check(store::create_missing_tables(env).ok(), "create the tables");
     db.close_all();
@@ -135,7 +135,7 @@ void BM_OpenListing(benchmark::State& state) {
 // window built, the first full update walked with its meter, a paint.
 void BM_StartUntilSettled(benchmark::State& state) {
   Office& o = office(static_cast<int>(state.range(0)));
-  o.st.MSYSTUMTR = true;
+  o.st.settings.MSYSTUMTR = true;
   store::IoStats calls;
   for (auto _ : state) {
     const store::IoStats before = store::io_stats();
@@ -146,7 +146,7 @@ void BM_StartUntilSettled(benchmark::State& state) {
     o.close();
     state.ResumeTiming();
   }
-  o.st.MSYSTUMTR = false;
+  o.st.settings.MSYSTUMTR = false;
   state.counters["calls"] = static_cast<double>(calls.total());
 }
 

@@ -42,7 +42,7 @@ struct Office {
     fs::create_directories(dir);
     st.MDATAPATH = dir.string();
     store::SYS_INIT(st);
-    st.MUSERNAME = util::padr("JANE SMITH", 64);
+    st.user.MUSERNAME = util::padr("JANE SMITH", 64);
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) std::abort();
     // A long-running office's activity log, written in one go.

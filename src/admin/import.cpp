@@ -276,7 +276,7 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
   // One flush for the whole run: a name lost to a crash is added by the next
   // run (the next opener's check files a record whose entries were lost).
   Status flushed;
-  if (env.st.MSYSTBUFF) flushed = env.db.commit();
+  if (env.st.settings.MSYSTBUFF) flushed = env.db.commit();
   env.db.close_all();
   if (!flushed) return stopped(flushed, count, "");
   return count;
@@ -285,15 +285,15 @@ Result<ImportCount> import_names(Env& env, const std::string& path, bool admin, 
 // --- the procedures -------------------------------------------------------------------------
 
 bool UserImport::allowed() {
-  if (env_.st.MUSERADMN) return true;
+  if (env_.st.user.MUSERADMN) return true;
   boxes_.stop(kNoRights);
   return false;
 }
 
 Status UserImport::ADMN_UIMP() {
   if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
-  admin_ = env_.st.MSYSTADMN;
-  alta_ = env_.st.MSYSTALTA;
+  admin_ = env_.st.settings.MSYSTADMN;
+  alta_ = env_.st.settings.MSYSTALTA;
   file_ = util::padr("NAMES.TXT", kNameWidth);
   const std::optional<ImportForm> form = ports_.import_form({file_, admin_, alta_}, *this);
   if (form) {

@@ -143,7 +143,7 @@ void LogRows::load_block(int block) {
     e.description = db.get_c(acty ? "ACTYNAME" : "ERRSNAME");
     const util::Date d = db.get_d(acty ? "ACTYDATE" : "ERRSDATE");
     e.date = util::date_to_text(d, env_.st.date_format);
-    e.time = util::TWELVE(db.get_c(acty ? "ACTYTIME" : "ERRSTIME"), env_.st.MSYSTTIME);
+    e.time = util::TWELVE(db.get_c(acty ? "ACTYTIME" : "ERRSTIME"), env_.st.settings.MSYSTTIME);
     e.user = db.get_c("USERNAME");
     if (acty) e.comments = db.get_c("COMMENTS");
     rows.push_back(std::move(e));

@@ -7,7 +7,7 @@
 namespace tavlex::admin {
 
 Status require_admin(const ProgramState& st) {
-  if (st.MUSERADMN) return {};
+  if (st.user.MUSERADMN) return {};
   return make_error(ErrorCode::Denied, kNoAdminRight);
 }
 
@@ -17,7 +17,7 @@ Status load_caller_right(Env& env) {
   // Read from the table itself: an index that is damaged, emptied or out of
   // step never makes the board look empty (and so open to anyone), and a
   // damaged index does not keep the administrator from the rebuild.
-  const std::string name = util::upper(util::trim(env.st.MUSERNAME));
+  const std::string name = util::upper(util::trim(env.st.user.MUSERNAME));
   auto found = store::look_up_person(env, name.empty() ? std::string() : store::person_key(name));
   db.close_all();
   if (!found) {
@@ -27,17 +27,17 @@ Status load_caller_right(Env& env) {
   }
   if (!found->anyone) {
     // No person at all: a new installation, open to whoever sets it up.
-    env.st.MUSERADMN = true;
+    env.st.user.MUSERADMN = true;
     return {};
   }
   if (!found->found) {
-    env.st.MUSERADMN = false;
+    env.st.user.MUSERADMN = false;
     return make_error(ErrorCode::Denied,
-                      util::trim(env.st.MUSERNAME) + " has no record on this board. " + kNoAdminRight);
+                      util::trim(env.st.user.MUSERNAME) + " has no record on this board. " + kNoAdminRight);
   }
-  env.st.MUSERNAME = found->name;
-  env.st.MUSERADMN = found->admin;
-  if (!env.st.MUSERADMN) return make_error(ErrorCode::Denied, kNoAdminRight);
+  env.st.user.MUSERNAME = found->name;
+  env.st.user.MUSERADMN = found->admin;
+  if (!env.st.user.MUSERADMN) return make_error(ErrorCode::Denied, kNoAdminRight);
   return {};
 }
 

@@ -165,16 +165,16 @@ int interval_minutes(const std::string& name) {
 
 SystSetup syst_setup_values(const ProgramState& st) {
   SystSetup v;
-  v.name = st.MSYSTNAME;
-  v.acty = st.MSYSTACTY;
-  v.errs = st.MSYSTERRS;
-  v.open = st.MSYSTOPEN;
-  v.buff = st.MSYSTBUFF;
-  v.umtr = st.MSYSTUMTR;
-  v.date = date_name(st.MSYSTDATE);
-  v.clock = clock_name(st.MSYSTTIME);
-  v.admn = st.MSYSTADMN;
-  v.alta = st.MSYSTALTA;
+  v.name = st.settings.MSYSTNAME;
+  v.acty = st.settings.MSYSTACTY;
+  v.errs = st.settings.MSYSTERRS;
+  v.open = st.settings.MSYSTOPEN;
+  v.buff = st.settings.MSYSTBUFF;
+  v.umtr = st.settings.MSYSTUMTR;
+  v.date = date_name(st.settings.MSYSTDATE);
+  v.clock = clock_name(st.settings.MSYSTTIME);
+  v.admn = st.settings.MSYSTADMN;
+  v.alta = st.settings.MSYSTALTA;
   return v;
 }
 
@@ -204,16 +204,16 @@ Status ADMN_SYST(Env& env, SystSetupDialog& dialog) {
       if (s) s = save_system_record(env);
       if (!s) return failed(env, s);
       ProgramState& st = env.st;
-      st.MSYSTNAME = db.get_c("SYSTNAME");
-      st.MSYSTACTY = db.get_l("SYSTACTY");
-      st.MSYSTERRS = db.get_l("SYSTERRS");
-      st.MSYSTDATE = db.get_c("SYSTDATE");
-      st.MSYSTTIME = db.get_c("SYSTTIME");
-      st.MSYSTBUFF = db.get_l("SYSTBUFF");
-      st.MSYSTUMTR = db.get_l("SYSTUMTR");
-      st.MSYSTOPEN = db.get_l("SYSTOPEN");
-      st.MSYSTADMN = db.get_l("SYSTADMN");
-      st.MSYSTALTA = db.get_l("SYSTALTA");
+      st.settings.MSYSTNAME = db.get_c("SYSTNAME");
+      st.settings.MSYSTACTY = db.get_l("SYSTACTY");
+      st.settings.MSYSTERRS = db.get_l("SYSTERRS");
+      st.settings.MSYSTDATE = db.get_c("SYSTDATE");
+      st.settings.MSYSTTIME = db.get_c("SYSTTIME");
+      st.settings.MSYSTBUFF = db.get_l("SYSTBUFF");
+      st.settings.MSYSTUMTR = db.get_l("SYSTUMTR");
+      st.settings.MSYSTOPEN = db.get_l("SYSTOPEN");
+      st.settings.MSYSTADMN = db.get_l("SYSTADMN");
+      st.settings.MSYSTALTA = db.get_l("SYSTALTA");
       db.close_all();
       store::LOGACTY(env, "Changed System Setup");
     }
@@ -226,7 +226,8 @@ Status ADMN_SYST(Env& env, SystSetupDialog& dialog) {
 // --- the in-out setup ---------------------------------------------------------------
 
 TvlxSetup tvlx_setup_values(const ProgramState& st) {
-  return {st.MSYSTAUTO, st.MSYSTHOME, st.MSYSTFULL, absence_name(st.MSYSTINCR), interval_name(st.MSYSTDATA)};
+  return {st.settings.MSYSTAUTO, st.settings.MSYSTHOME, st.settings.MSYSTFULL, absence_name(st.settings.MSYSTINCR),
+          interval_name(st.settings.MSYSTDATA)};
 }
 
 Status ADMN_TVLX(Env& env, TvlxSetupDialog& dialog) {
@@ -249,11 +250,11 @@ Status ADMN_TVLX(Env& env, TvlxSetupDialog& dialog) {
       if (s) s = save_system_record(env);
       if (!s) return failed(env, s);
       ProgramState& st = env.st;
-      st.MSYSTAUTO = db.get_l("SYSTAUTO");
-      st.MSYSTHOME = db.get_l("SYSTHOME");
-      st.MSYSTFULL = db.get_l("SYSTFULL");
-      st.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
-      st.MSYSTINCR = db.get_n("SYSTINCR");
+      st.settings.MSYSTAUTO = db.get_l("SYSTAUTO");
+      st.settings.MSYSTHOME = db.get_l("SYSTHOME");
+      st.settings.MSYSTFULL = db.get_l("SYSTFULL");
+      st.settings.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
+      st.settings.MSYSTINCR = db.get_n("SYSTINCR");
       db.close_all();
       store::LOGACTY(env, "Changed In-Out Setup");
     }

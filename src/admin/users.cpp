@@ -41,7 +41,7 @@ std::vector<UserRow> user_rows(Env& env) {
     r.admin = USER_ADMN(db.get_l("USERADMN"));
     r.alta = USER_ALTA(db.get_l("USERALTA"));
     r.last_date = util::date_to_text(db.get_d("USERDATE"), env.st.date_format);
-    r.last_time = util::TWELVE(db.get_c("USERTIME"), env.st.MSYSTTIME);
+    r.last_time = util::TWELVE(db.get_c("USERTIME"), env.st.settings.MSYSTTIME);
     r.total = total_text(db.get_n("USERLOGS"));
     rows.push_back(std::move(r));
   }
@@ -53,7 +53,7 @@ std::vector<UserRow> user_rows(Env& env) {
 }
 
 bool UserAdmin::allowed() {
-  if (env_.st.MUSERADMN) return true;
+  if (env_.st.user.MUSERADMN) return true;
   boxes_.stop(kNoRights);
   return false;
 }
@@ -96,7 +96,7 @@ Status UserAdmin::USER_EDIT(bool add) {
   ProgramState& st = env_.st;
   UserValues v;
   if (add) {
-    v = {std::string(kNameWidth, ' '), std::string(20, ' '), st.MSYSTADMN, st.MSYSTALTA};
+    v = {std::string(kNameWidth, ' '), std::string(20, ' '), st.settings.MSYSTADMN, st.settings.MSYSTALTA};
   } else {
     if (db.eof()) return {};
     v = {db.get_c("USERNAME"), db.get_c("USERCODE"), db.get_l("USERADMN"), db.get_l("USERALTA")};
@@ -115,7 +115,7 @@ Status UserAdmin::USER_EDIT(bool add) {
     const std::string code = util::upper(util::trim(util::clean_text(got->code)));
     if (add) {
       Status failure;
-      switch (add_person(env_, {name, code, got->admin, got->alta}, st.MSYSTBUFF, &failure)) {
+      switch (add_person(env_, {name, code, got->admin, got->alta}, st.settings.MSYSTBUFF, &failure)) {
         case AddResult::Added:
           store::LOGACTY(env_, "Added User " + name);
           break;
@@ -148,7 +148,7 @@ Status UserAdmin::USER_EDIT(bool add) {
         if (s) s = db.put_c("USERCODE", code);
         if (s) s = db.put_l("USERADMN", got->admin);
         if (s) s = db.put_l("USERALTA", got->alta);
-        if (s) s = st.MSYSTBUFF ? db.commit() : db.flush();
+        if (s) s = st.settings.MSYSTBUFF ? db.commit() : db.flush();
         db.unlock();
         if (s) {
           store::LOGACTY(env_, "Edited User " + name);
@@ -174,7 +174,7 @@ Status UserAdmin::USER_DELE() {
   Status result = make_error(ErrorCode::Cancelled, "not deleted");
   const std::string ask = "Delete user " + util::trim(name) + "?";
   // Deleting oneself is asked with a warning that says so.
-  const bool self = util::same_name(name, env_.st.MUSERNAME);
+  const bool self = util::same_name(name, env_.st.user.MUSERNAME);
   if (self ? boxes_.warn_yes_no(ask + "\n\n" + util::trim(name) +
                                     " is the person signed on at this workstation: the entry leaves the board "
                                     "at once, and this session's display settings are not kept.",
@@ -188,7 +188,7 @@ Status UserAdmin::USER_DELE() {
       const std::string stored = db.get_c("USERNAME");
       Status s = db.put_c("USERNAME", std::string(kNameWidth, ' '));
       if (s) s = db.delete_record();
-      if (s) s = env_.st.MSYSTBUFF ? db.commit() : db.flush();
+      if (s) s = env_.st.settings.MSYSTBUFF ? db.commit() : db.flush();
       db.unlock();
       if (next)
         db.go_to(next);

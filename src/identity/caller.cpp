@@ -37,7 +37,7 @@ Result<std::unique_ptr<Caller>> Caller::identify(const std::string& datadir) {
   auto name = identify_caller(c->st, *c->shell, kestrin_ini_path());
   if (!name) return name.error();
   c->name = *name;
-  c->st.MUSERNAME = util::padr(c->name, kNameWidth);
+  c->st.user.MUSERNAME = util::padr(c->name, kNameWidth);
   return c;
 }
 

@@ -39,27 +39,27 @@ Error stop(util::MessageBoxes& boxes, ErrorCode code, const std::string& text, c
 }
 
 void set_new_person(ProgramState& st, Env& env, const std::string& name) {
-  st.MUSERNAME = util::upper(util::trim(name));
-  st.MUSERADMN = st.MSYSTADMN;
-  st.MUSERSORT = 1;
-  st.MUSERWALL = 1;
-  st.MUSERFONT = "A";
-  st.MUSERSIZE = 12;
-  st.MUSERFACE = "R";
-  st.MUSERFORE = 2;
-  st.MUSERBACK = 16;
-  st.MUSERALTA = st.MSYSTALTA;
-  st.MUSERCODE = std::string(20, ' ');
+  st.user.MUSERNAME = util::upper(util::trim(name));
+  st.user.MUSERADMN = st.settings.MSYSTADMN;
+  st.user.MUSERSORT = 1;
+  st.user.MUSERWALL = 1;
+  st.user.MUSERFONT = "A";
+  st.user.MUSERSIZE = 12;
+  st.user.MUSERFACE = "R";
+  st.user.MUSERFORE = 2;
+  st.user.MUSERBACK = 16;
+  st.user.MUSERALTA = st.settings.MSYSTALTA;
+  st.user.MUSERCODE = std::string(20, ' ');
   const util::LocalTime now = env.clock.now();
-  st.MUSERDATE = now.date;
-  st.MUSERTIME = util::format_hms(now.hour, now.minute, now.second);
-  st.MUSERLOGS = 0;
-  st.MUSERCOL1 = 20;
-  st.MUSERCOL2 = 140;
-  st.MUSERCOL3 = 120;
-  st.MUSERCOL4 = 120;
-  st.MUSERCOL5 = 170;
-  st.MUSERCOL6 = 170;
+  st.user.MUSERDATE = now.date;
+  st.user.MUSERTIME = util::format_hms(now.hour, now.minute, now.second);
+  st.user.MUSERLOGS = 0;
+  st.user.MUSERCOL1 = 20;
+  st.user.MUSERCOL2 = 140;
+  st.user.MUSERCOL3 = 120;
+  st.user.MUSERCOL4 = 120;
+  st.user.MUSERCOL5 = 170;
+  st.user.MUSERCOL6 = 170;
 }
 
 // Writes the fields of a new person into the current (locked) record: the
@@ -73,12 +73,12 @@ Status write_new_person(Session& db, const ProgramState& st) {
   auto l = [&](const char* f, bool v) {
     if (s) s = db.put_l(f, v);
   };
-  c("USERNAME", st.MUSERNAME);
-  l("USERADMN", st.MUSERADMN);
-  l("USERALTA", st.MUSERALTA);
-  c("USERCODE", st.MUSERCODE);
-  if (s) s = db.put_d("USERDATE", st.MUSERDATE);
-  c("USERTIME", st.MUSERTIME);
+  c("USERNAME", st.user.MUSERNAME);
+  l("USERADMN", st.user.MUSERADMN);
+  l("USERALTA", st.user.MUSERALTA);
+  c("USERCODE", st.user.MUSERCODE);
+  if (s) s = db.put_d("USERDATE", st.user.MUSERDATE);
+  c("USERTIME", st.user.MUSERTIME);
   return s;
 }
 
@@ -112,7 +112,7 @@ Made make_person(Env& env, const std::string& key) {
     }
   }
   set_new_person(st, env, key);
-  if (first) st.MUSERADMN = st.MUSERALTA = true;
+  if (first) st.user.MUSERADMN = st.user.MUSERALTA = true;
 
   switch (store::take_freed_record(env)) {
     case store::Freed::Taken:
@@ -137,7 +137,7 @@ Made make_person(Env& env, const std::string& key) {
 
 bool NWARE_USER(const ProgramState& st, netware::Shell& shell, std::string& slot) {
   slot = std::string(48, ' ');
-  if (st.MSYSTFULL) {
+  if (st.settings.MSYSTFULL) {
     slot = util::trim(util::upper(util::clean_text(netware::N_FULLNAME(shell))));
     if (!usable(slot)) slot = util::trim(util::upper(util::clean_text(netware::N_WHOAMI(shell))));
   } else {
@@ -190,28 +190,28 @@ void load_person(Env& env) {
     const std::string v = db.get_c(f);
     return util::trim(v).empty() ? std::string(fallback) : v;
   };
-  st.MUSERNAME = db.get_c("USERNAME");
-  st.MUSERADMN = db.get_l("USERADMN");
-  st.MUSERALTA = db.get_l("USERALTA");
-  st.MUSERCODE = db.get_c("USERCODE");
-  st.MUSERCOMM = db.get_c("USERCOMM");
-  st.MUSERCONT = db.get_c("USERCONT");
-  st.MUSERSORT = num("USERSORT", 1);
-  st.MUSERFORE = num("USERFORE", 2);
-  st.MUSERBACK = num("USERBACK", 16);
-  st.MUSERFONT = text("USERFONT", "A");
-  st.MUSERSIZE = num("USERSIZE", 12);
-  st.MUSERFACE = text("USERFACE", "R");
-  st.MUSERWALL = num("USERWALL", 1);
-  st.MUSERCOL1 = num("USERCOL1", 20);
-  st.MUSERCOL2 = num("USERCOL2", 140);
-  st.MUSERCOL3 = num("USERCOL3", 120);
-  st.MUSERCOL4 = num("USERCOL4", 120);
-  st.MUSERCOL5 = num("USERCOL5", 170);
-  st.MUSERCOL6 = num("USERCOL6", 170);
-  st.MUSERDATE = db.get_d("USERDATE");
-  st.MUSERTIME = db.get_c("USERTIME");
-  st.MUSERLOGS = static_cast<int>(db.get_n("USERLOGS"));
+  st.user.MUSERNAME = db.get_c("USERNAME");
+  st.user.MUSERADMN = db.get_l("USERADMN");
+  st.user.MUSERALTA = db.get_l("USERALTA");
+  st.user.MUSERCODE = db.get_c("USERCODE");
+  st.user.MUSERCOMM = db.get_c("USERCOMM");
+  st.user.MUSERCONT = db.get_c("USERCONT");
+  st.user.MUSERSORT = num("USERSORT", 1);
+  st.user.MUSERFORE = num("USERFORE", 2);
+  st.user.MUSERBACK = num("USERBACK", 16);
+  st.user.MUSERFONT = text("USERFONT", "A");
+  st.user.MUSERSIZE = num("USERSIZE", 12);
+  st.user.MUSERFACE = text("USERFACE", "R");
+  st.user.MUSERWALL = num("USERWALL", 1);
+  st.user.MUSERCOL1 = num("USERCOL1", 20);
+  st.user.MUSERCOL2 = num("USERCOL2", 140);
+  st.user.MUSERCOL3 = num("USERCOL3", 120);
+  st.user.MUSERCOL4 = num("USERCOL4", 120);
+  st.user.MUSERCOL5 = num("USERCOL5", 170);
+  st.user.MUSERCOL6 = num("USERCOL6", 170);
+  st.user.MUSERDATE = db.get_d("USERDATE");
+  st.user.MUSERTIME = db.get_c("USERTIME");
+  st.user.MUSERLOGS = static_cast<int>(db.get_n("USERLOGS"));
 }
 
 Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& boxes) {
@@ -219,13 +219,13 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   Session& db = env.db;
 
   // Who is it?
-  st.MUSERNAME.clear();
+  st.user.MUSERNAME.clear();
   std::string slot;
   bool typed = false;
   if (NWARE_USER(st, sources.shell, slot) || VINES_USER(slot) || INIFI_USER(st, sources.ini_path, slot) ||
       (sources.logon && (typed = LOGON_USER(*sources.logon, slot))))
-    st.MUSERNAME = slot;
-  if (util::trim(st.MUSERNAME).empty()) {
+    st.user.MUSERNAME = slot;
+  if (util::trim(st.user.MUSERNAME).empty()) {
     // Cancelling the log-on dialog is the person's choice, not a failure.
     if (sources.logon && sources.logon->cancelled()) return make_error(ErrorCode::Cancelled, "log-on cancelled");
     return stop(boxes, ErrorCode::Invalid, kInvalidLogin, "Error");
@@ -237,11 +237,11 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   if (!opened) return stop(boxes, opened.error().code, user_access(opened));
   st.read_only = db.read_only();
   db.go_top();
-  const std::string key = store::person_key(st.MUSERNAME);
-  st.MUSERNAME = key;
+  const std::string key = store::person_key(st.user.MUSERNAME);
+  st.user.MUSERNAME = key;
   for (int attempt = 1;; ++attempt) {
     if (db.seek(key)) break;
-    if (!st.MSYSTOPEN) {
+    if (!st.settings.MSYSTOPEN) {
       db.close_all();
       return stop(boxes, ErrorCode::Denied, kClosed);
     }
@@ -249,7 +249,7 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
       // No record can be made here: the person looks on with a new person's
       // values and no rights.
       set_new_person(st, env, key);
-      st.MUSERADMN = st.MUSERALTA = false;
+      st.user.MUSERADMN = st.user.MUSERALTA = false;
       db.close_all();
       return std::string("OK");
     }
@@ -277,7 +277,7 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   // Only a name that signed on is kept: a refused one would come back at
   // every start without the dialog.
   // A name that cannot be kept is asked for again at the next start.
-  if (typed && sources.logon->remember()) (void)remember_user_name(sources.ini_path, util::trim(st.MUSERNAME));
+  if (typed && sources.logon->remember()) (void)remember_user_name(sources.ini_path, util::trim(st.user.MUSERNAME));
   return std::string("OK");
 }
 
@@ -302,15 +302,16 @@ Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
   const Status opened = store::open_people(env);
   store::tell_repairs(st, boxes);
   if (!opened) return stop(boxes, opened.error().code, user_access(opened));
-  st.MUSERNAME = store::person_key(st.MUSERNAME);
+  st.user.MUSERNAME = store::person_key(st.user.MUSERNAME);
   Status wrote;
-  if (db.seek(st.MUSERNAME) && store::REC_LOCK(env)) {
-    wrote = first_failure(
-        {db.put_n("USERSORT", st.MUSERSORT), db.put_c("USERFONT", st.MUSERFONT), db.put_n("USERSIZE", st.MUSERSIZE),
-         db.put_c("USERFACE", st.MUSERFACE), db.put_n("USERFORE", st.MUSERFORE), db.put_n("USERBACK", st.MUSERBACK),
-         db.put_n("USERWALL", st.MUSERWALL), db.put_n("USERCOL1", st.MUSERCOL1), db.put_n("USERCOL2", st.MUSERCOL2),
-         db.put_n("USERCOL3", st.MUSERCOL3), db.put_n("USERCOL4", st.MUSERCOL4), db.put_n("USERCOL5", st.MUSERCOL5),
-         db.put_n("USERCOL6", st.MUSERCOL6), db.flush()});
+  if (db.seek(st.user.MUSERNAME) && store::REC_LOCK(env)) {
+    wrote = first_failure({db.put_n("USERSORT", st.user.MUSERSORT), db.put_c("USERFONT", st.user.MUSERFONT),
+                           db.put_n("USERSIZE", st.user.MUSERSIZE), db.put_c("USERFACE", st.user.MUSERFACE),
+                           db.put_n("USERFORE", st.user.MUSERFORE), db.put_n("USERBACK", st.user.MUSERBACK),
+                           db.put_n("USERWALL", st.user.MUSERWALL), db.put_n("USERCOL1", st.user.MUSERCOL1),
+                           db.put_n("USERCOL2", st.user.MUSERCOL2), db.put_n("USERCOL3", st.user.MUSERCOL3),
+                           db.put_n("USERCOL4", st.user.MUSERCOL4), db.put_n("USERCOL5", st.user.MUSERCOL5),
+                           db.put_n("USERCOL6", st.user.MUSERCOL6), db.flush()});
   }
   db.close_all();
   if (!wrote) store::LOGERRS(env, kUserAccess);

@@ -146,7 +146,7 @@ std::string date_time_line(ReportEnv& env) { return date_time_line(env.clock.now
 
 std::string date_time_line(const util::LocalTime& now, const ProgramState& st) {
   return util::date_to_text(now.date, st.date_format) + " @ " +
-         util::TWELVE(util::format_hms(now.hour, now.minute, now.second), st.MSYSTTIME);
+         util::TWELVE(util::format_hms(now.hour, now.minute, now.second), st.settings.MSYSTTIME);
 }
 
 void MAINPRINT(ReportEnv& env, Kind kind) {

@@ -67,7 +67,7 @@ std::string date_text(const RecordFields& rec, std::string_view field, const Pro
 }
 
 std::string time_text(const RecordFields& rec, std::string_view field, const ProgramState& st) {
-  return util::TWELVE(rec.c(field), st.MSYSTTIME);
+  return util::TWELVE(rec.c(field), st.settings.MSYSTTIME);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ PageLayout page_layout(const FontMetrics& body, const Widths& widths) {
 
 Report new_report(const ProgramState& st, Kind kind) {
   const KindDef& def = kind_def(kind);
-  Report r{kind, default_widths(kind), util::padr(st.MSYSTNAME, 40), util::padr(def.title, 40),
+  Report r{kind, default_widths(kind), util::padr(st.settings.MSYSTNAME, 40), util::padr(def.title, 40),
            util::padr(def.default_file, 64)};
   return r;
 }

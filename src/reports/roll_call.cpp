@@ -49,7 +49,7 @@ void find_last_changes(Env& env, std::vector<RollCallEntry>& entries) {
     --left;
     if (it->first.rfind("Checked Out ", 0) == 0) continue;
     entries[it->second].since = util::date_to_text(db.get_d("ACTYDATE"), env.st.date_format) + " @ " +
-                                util::TWELVE(db.get_c("ACTYTIME"), env.st.MSYSTTIME);
+                                util::TWELVE(db.get_c("ACTYTIME"), env.st.settings.MSYSTTIME);
   }
   db.close();
 }
@@ -68,7 +68,7 @@ std::string RollCall::count_line() const { return "Persons in: " + std::to_strin
 
 Result<RollCall> read_roll_call(Env& env) {
   RollCall rc;
-  rc.installation = util::trim(env.st.MSYSTNAME);
+  rc.installation = util::trim(env.st.settings.MSYSTNAME);
   rc.date_line = date_time_line(env.clock.now(), env.st);
   store::Session& db = env.db;
   {

@@ -73,7 +73,7 @@ std::string resources_text(const FreeResources& r) {
 
 AboutTexts about_texts(const ProgramState& st, const FreeResources& r) {
   AboutTexts t;
-  t.user = util::trim(st.MUSERNAME);
+  t.user = util::trim(st.user.MUSERNAME);
   t.data_path = util::trim(st.MDATAPATH);
   t.resources = resources_text(r);
   return t;

@@ -11,7 +11,7 @@ namespace tavlex::shell {
 void INOUTINI(Env& env) {
   if (store::open_people(env)) {
     // The whole padded name, so that a name never matches a longer one.
-    const std::string name = util::trim(env.st.MUSERNAME);
+    const std::string name = util::trim(env.st.user.MUSERNAME);
     if (!name.empty() && env.db.seek(store::person_key(name))) env.st.shell.CMYSTAT = env.db.get_c("USERSTAT");
   }
   env.db.close_all();

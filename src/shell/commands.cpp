@@ -34,7 +34,7 @@ const std::vector<Command>& command_table() {
 }
 
 std::string resting_message(const ProgramState& st) {
-  const std::string name = util::rtrim(st.MSYSTNAME);
+  const std::string name = util::rtrim(st.settings.MSYSTNAME);
   if (!st.read_only) return name;
   return name + " - read only: this workstation cannot change the board";
 }
@@ -108,7 +108,7 @@ void run_command(Shell& sh, int item) {
   if (!c) return;
   // The menu of a person without rights holds no administration item; this
   // guards every other way in as well.
-  if (c->admin && !sh.st.MUSERADMN) return;
+  if (c->admin && !sh.st.user.MUSERADMN) return;
   if (sh.walk && sh.walk->active() && item != kHelp && item != kAbout) {
     sh.walk->run_or_defer(item, [&sh, item] { run_command(sh, item); });
     return;

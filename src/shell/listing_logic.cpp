@@ -77,17 +77,17 @@ bool INOUTCHK(const std::string& text, const util::SlotTable& MSHOW) {
 }
 
 int current_slot(Env& env) {
-  return util::slot_of_text(util::TIMETOCHAR(env.clock.time_text(), env.st.MSYSTTIME), env.st.MSHOW);
+  return util::slot_of_text(util::TIMETOCHAR(env.clock.time_text(), env.st.settings.MSYSTTIME), env.st.MSHOW);
 }
 
 // --- building ----------------------------------------------------------------------------
 
 void ListingLogic::prepare() {
   ProgramState& st = env_.st;
-  if (auto fore = util::I2RGB(st.MUSERFORE)) st.shell.MFORE = *fore;
-  if (auto back = util::I2RGB(st.MUSERBACK)) st.shell.MBACK = *back;
-  if (auto f = font_for(st.MUSERFONT, st.MUSERFACE, st.MUSERSIZE)) font_ = f;
-  st.shell.CMSG = listing_title(st.MUSERSORT);
+  if (auto fore = util::I2RGB(st.user.MUSERFORE)) st.shell.MFORE = *fore;
+  if (auto back = util::I2RGB(st.user.MUSERBACK)) st.shell.MBACK = *back;
+  if (auto f = font_for(st.user.MUSERFONT, st.user.MUSERFACE, st.user.MUSERSIZE)) font_ = f;
+  st.shell.CMSG = listing_title(st.user.MUSERSORT);
 }
 
 Status ListingLogic::open_table() {
@@ -104,10 +104,10 @@ Status ListingLogic::open_table() {
       return s;
     }
   }
-  db.set_order(st.MUSERSORT);
+  db.set_order(st.user.MUSERSORT);
   rows_.forget();
   db.go_top();
-  if (st.MSYSTHOME) seek_name(util::upper(util::trim(st.MUSERNAME)));
+  if (st.settings.MSYSTHOME) seek_name(util::upper(util::trim(st.user.MUSERNAME)));
   return {};
 }
 
@@ -148,7 +148,7 @@ void ListingLogic::INOUTUPD() {
   // Pending messages go through every kPumpIntervalMs, and the meter is drawn
   // when its percentage changes: a walk of many records is not held up by
   // drawing.
-  const bool meter = st.MSYSTUMTR;
+  const bool meter = st.settings.MSYSTUMTR;
   std::uint32_t done = 0, total = 0;
   int shown = -1;
   std::optional<std::int64_t> pumped;
@@ -193,13 +193,13 @@ void ListingLogic::INOUTUPD() {
       if (absent(db.get_c("USERSTAT")) && incomplete(db)) {
         Status s = db.put_c("USERSTAT", "I");
         if (s) s = clear_absence(db);
-        if (!note(write_change(env_, std::move(s), st.MSYSTBUFF))) continue;
+        if (!note(write_change(env_, std::move(s), st.settings.MSYSTBUFF))) continue;
       } else {
         db.unlock();
       }
       status = db.get_c("USERSTAT");
     }
-    if (st.MSYSTAUTO && absent(status) && due(db)) {
+    if (st.settings.MSYSTAUTO && absent(status) && due(db)) {
       if (store::REC_LOCK(env_)) {
         if (absent(db.get_c("USERSTAT")) && due(db)) {
           const std::string name = util::rtrim(db.get_c("USERNAME"));
@@ -208,7 +208,8 @@ void ListingLogic::INOUTUPD() {
           if (s) s = db.put_c("CONTACTS", std::string(40, ' '));
           if (s) s = db.put_c("USERSTAT", "I");
           // Logged only once it is written: a failed write is never logged as done.
-          if (note(write_change(env_, std::move(s), st.MSYSTBUFF))) store::LOGACTY(env_, "Auto Checked In " + name);
+          if (note(write_change(env_, std::move(s), st.settings.MSYSTBUFF)))
+            store::LOGACTY(env_, "Auto Checked In " + name);
         } else {
           db.unlock();
         }
@@ -222,7 +223,7 @@ void ListingLogic::INOUTUPD() {
   repair_orders_if_needed();
 
   // The whole padded name, so that a name never matches a longer one.
-  const std::string me = util::trim(st.MUSERNAME);
+  const std::string me = util::trim(st.user.MUSERNAME);
   if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = db.get_c("USERSTAT");
   screen_.status_icon_update();
 
@@ -289,12 +290,12 @@ bool ListingLogic::live_check() {
 
 void ListingLogic::INOUTCTR() {
   ProgramState& st = env_.st;
-  if (st.MSYSTDATA == 0) {
+  if (st.settings.MSYSTDATA == 0) {
     st.shell.NTICKS = 0;
     return;
   }
   ++st.shell.NTICKS;
-  if (st.shell.NTICKS >= st.MSYSTDATA) INOUTUPD();
+  if (st.shell.NTICKS >= st.settings.MSYSTDATA) INOUTUPD();
 }
 
 // --- navigation ------------------------------------------------------------------------------
@@ -302,10 +303,10 @@ void ListingLogic::INOUTCTR() {
 void ListingLogic::INOUTSRT() {
   ProgramState& st = env_.st;
   screen_.run_timer(false);
-  st.MUSERSORT = st.MUSERSORT == 1 ? 2 : 1;
+  st.user.MUSERSORT = st.user.MUSERSORT == 1 ? 2 : 1;
   env_.db.select(kListingArea);
-  env_.db.set_order(st.MUSERSORT);
-  st.shell.CMSG = listing_title(st.MUSERSORT);
+  env_.db.set_order(st.user.MUSERSORT);
+  st.shell.CMSG = listing_title(st.user.MUSERSORT);
   screen_.set_title(st.shell.CMSG);
   env_.pump.process_pending_events();
   screen_.restabilise();
@@ -385,12 +386,12 @@ void ListingLogic::NOTHING() { env_.pump.process_pending_events(); }
 
 void set_column_widths(ProgramState& st, const std::vector<int>& w) {
   if (w.size() < static_cast<std::size_t>(kListingColumns)) return;
-  st.MUSERCOL1 = w[0];
-  st.MUSERCOL2 = w[1];
-  st.MUSERCOL3 = w[2];
-  st.MUSERCOL4 = w[3];
-  st.MUSERCOL5 = w[4];
-  st.MUSERCOL6 = w[5];
+  st.user.MUSERCOL1 = w[0];
+  st.user.MUSERCOL2 = w[1];
+  st.user.MUSERCOL3 = w[2];
+  st.user.MUSERCOL4 = w[3];
+  st.user.MUSERCOL5 = w[4];
+  st.user.MUSERCOL6 = w[5];
 }
 
 void ListingLogic::GET_COLS() {

@@ -126,7 +126,7 @@ ListingRow ListingRows::row(std::size_t i) const {
 }
 
 bool ListingRows::overdue(std::size_t i) const {
-  if (st_.MSYSTAUTO || i >= rows_.size()) return false;
+  if (st_.settings.MSYSTAUTO || i >= rows_.size()) return false;
   return shell::overdue(row(i), clock_.now(), st_);
 }
 

@@ -23,7 +23,7 @@ std::string iso(const util::Date& date, int hour, int minute, int second) {
 
 bool overdue(const std::string& status, const util::Date& back, int back_slot, const util::LocalTime& now,
              const ProgramState& st) {
-  if (st.MSYSTAUTO || !absent(util::trim(status))) return false;
+  if (st.settings.MSYSTAUTO || !absent(util::trim(status))) return false;
   if (back.empty() || back_slot < 1 || back_slot > kSlots) return false;
   const int now_slot = now.hour * 12 + now.minute / 5 + 1;
   return back < now.date || (back == now.date && back_slot <= now_slot);

@@ -40,35 +40,35 @@ std::string style_name(const std::string& letter) {
 void ListingLogic::USER_DISP() {
   ProgramState& st = env_.st;
   screen_.wait_pointer(true);
-  Preferences initial{util::I2STR(st.MUSERFORE).value_or(""),
-                      util::I2STR(st.MUSERBACK).value_or(""),
-                      font_name(st.MUSERFONT),
-                      std::to_string(st.MUSERSIZE),
-                      style_name(st.MUSERFACE),
-                      st.MUSERCOMM,
-                      st.MUSERCONT,
-                      st.MUSERCODE};
+  Preferences initial{util::I2STR(st.user.MUSERFORE).value_or(""),
+                      util::I2STR(st.user.MUSERBACK).value_or(""),
+                      font_name(st.user.MUSERFONT),
+                      std::to_string(st.user.MUSERSIZE),
+                      style_name(st.user.MUSERFACE),
+                      st.user.MUSERCOMM,
+                      st.user.MUSERCONT,
+                      st.user.MUSERCODE};
   const std::optional<Preferences> chosen = screen_.preferences(initial);
   screen_.wait_pointer(false);
   if (chosen) {
     if (auto i = colour_index(chosen->fore)) {
-      st.MUSERFORE = *i;
+      st.user.MUSERFORE = *i;
       st.shell.MFORE = *util::I2RGB(*i);
     }
     if (auto i = colour_index(chosen->back)) {
-      st.MUSERBACK = *i;
+      st.user.MUSERBACK = *i;
       st.shell.MBACK = *util::I2RGB(*i);
     }
-    if (chosen->font == "Arial") st.MUSERFONT = "A";
-    if (chosen->font == "Times") st.MUSERFONT = "T";
-    if (chosen->style == "Regular") st.MUSERFACE = "R";
-    if (chosen->style == "Bold") st.MUSERFACE = "B";
-    if (chosen->style == "Italic") st.MUSERFACE = "I";
-    st.MUSERSIZE = std::atoi(chosen->size.c_str());
-    st.MUSERCOMM = util::clean_text(chosen->comment);
-    st.MUSERCONT = util::clean_text(chosen->contact);
-    st.MUSERCODE = util::upper(util::clean_text(chosen->code));
-    if (auto f = font_for(st.MUSERFONT, st.MUSERFACE, st.MUSERSIZE)) font_ = f;
+    if (chosen->font == "Arial") st.user.MUSERFONT = "A";
+    if (chosen->font == "Times") st.user.MUSERFONT = "T";
+    if (chosen->style == "Regular") st.user.MUSERFACE = "R";
+    if (chosen->style == "Bold") st.user.MUSERFACE = "B";
+    if (chosen->style == "Italic") st.user.MUSERFACE = "I";
+    st.user.MUSERSIZE = std::atoi(chosen->size.c_str());
+    st.user.MUSERCOMM = util::clean_text(chosen->comment);
+    st.user.MUSERCONT = util::clean_text(chosen->contact);
+    st.user.MUSERCODE = util::upper(util::clean_text(chosen->code));
+    if (auto f = font_for(st.user.MUSERFONT, st.user.MUSERFACE, st.user.MUSERSIZE)) font_ = f;
 
     write_preferences();
 
@@ -90,18 +90,19 @@ void ListingLogic::write_preferences() {
     return;
   }
   const std::uint32_t here = db.recno();
-  st.MUSERNAME = util::upper(util::padr(util::trim(st.MUSERNAME), 64));
+  st.user.MUSERNAME = util::upper(util::padr(util::trim(st.user.MUSERNAME), 64));
   const int order = db.index_ord();
   db.set_order(1);
-  const bool hit = db.seek(st.MUSERNAME);
+  const bool hit = db.seek(st.user.MUSERNAME);
   db.set_order(order);
   if (hit) {
     if (store::REC_LOCK(env_)) {
       const Status wrote = first_failure(
-          {db.put_n("USERFORE", st.MUSERFORE), db.put_n("USERBACK", st.MUSERBACK), db.put_c("USERFONT", st.MUSERFONT),
-           db.put_n("USERSIZE", st.MUSERSIZE), db.put_c("USERFACE", st.MUSERFACE),
-           db.put_c("USERCOMM", util::trim(st.MUSERCOMM)), db.put_c("USERCONT", util::trim(st.MUSERCONT)),
-           db.put_c("USERCODE", util::trim(st.MUSERCODE)), st.MSYSTBUFF ? db.commit() : db.flush()});
+          {db.put_n("USERFORE", st.user.MUSERFORE), db.put_n("USERBACK", st.user.MUSERBACK),
+           db.put_c("USERFONT", st.user.MUSERFONT), db.put_n("USERSIZE", st.user.MUSERSIZE),
+           db.put_c("USERFACE", st.user.MUSERFACE), db.put_c("USERCOMM", util::trim(st.user.MUSERCOMM)),
+           db.put_c("USERCONT", util::trim(st.user.MUSERCONT)), db.put_c("USERCODE", util::trim(st.user.MUSERCODE)),
+           st.settings.MSYSTBUFF ? db.commit() : db.flush()});
       db.unlock();
       if (wrote)
         store::LOGACTY(env_, "Changed User Setup");
@@ -113,7 +114,7 @@ void ListingLogic::write_preferences() {
   } else {
     // Deleted on another workstation since the sign-on: the preferences last
     // until the program ends, and the person is told why they are not kept.
-    screen_.tell(store::person_gone_text(st.MUSERNAME));
+    screen_.tell(store::person_gone_text(st.user.MUSERNAME));
   }
   db.go_to(here);
 }

@@ -123,12 +123,12 @@ WallCounts Wall::counts() const {
   return c;
 }
 
-std::string Wall::title() const { return util::trim(env_.st.MSYSTNAME); }
+std::string Wall::title() const { return util::trim(env_.st.settings.MSYSTNAME); }
 
 std::string Wall::time_text() const {
   const util::LocalTime now = env_.clock.now();
   char clock[16];
-  if (util::trim(env_.st.MSYSTTIME) == "24")
+  if (util::trim(env_.st.settings.MSYSTTIME) == "24")
     std::snprintf(clock, sizeof clock, "%02d:%02d", now.hour, now.minute);
   else
     std::snprintf(clock, sizeof clock, "%02d:%02d %s", now.hour == 12 ? 12 : now.hour % 12, now.minute,

@@ -38,12 +38,12 @@ ClockTime due_back_clock(int hour, int minute, double incr) {
 
 Absence proposed_absence(Env& env, const std::string& comment, const std::string& contact) {
   const util::LocalTime now = env.clock.now();
-  const ClockTime back = due_back_clock(now.hour, now.minute, env.st.MSYSTINCR);
+  const ClockTime back = due_back_clock(now.hour, now.minute, env.st.settings.MSYSTINCR);
   Absence a;
   a.date_left = now.date;
-  a.time_left = util::TIMETOCHAR(util::format_hms(now.hour, now.minute, now.second), env.st.MSYSTTIME);
+  a.time_left = util::TIMETOCHAR(util::format_hms(now.hour, now.minute, now.second), env.st.settings.MSYSTTIME);
   a.date_back = now.date.add_days(back.days_later);
-  a.time_back = util::TIMETOCHAR(clock_text(back.hour, back.minute), env.st.MSYSTTIME);
+  a.time_back = util::TIMETOCHAR(clock_text(back.hour, back.minute), env.st.settings.MSYSTTIME);
   a.comment = util::rtrim(comment);
   a.contact = util::rtrim(contact);
   return a;
@@ -91,8 +91,8 @@ util::Date date_of_text(const std::string& text, util::DateFormat format, const 
 }
 
 bool needs_code(const ProgramState& st, const std::string& name, const std::string& code) {
-  if (util::same_name(name, st.MUSERNAME)) return false;
-  if (st.MUSERALTA) return false;
+  if (util::same_name(name, st.user.MUSERNAME)) return false;
+  if (st.user.MUSERALTA) return false;
   return !util::trim(code).empty();
 }
 
@@ -111,7 +111,7 @@ Status finish_write(Env& env, Status s) {
   if (s) s = env.db.flush();
   if (!s) {
     s = make_error(s.error().code, s.error().message + "; the record is as it was");
-  } else if (env.st.MSYSTBUFF) {
+  } else if (env.st.settings.MSYSTBUFF) {
     if (Status c = env.db.commit(); !c)
       s = make_error(c.error().code, c.error().message + "; the change is written but may not be on the disk");
   }

@@ -63,7 +63,7 @@ bool CheckInOut::code_check() {
 }
 
 void CheckInOut::own_icon(const std::string& name) {
-  if (!util::same_name(name, env_.st.MUSERNAME)) return;
+  if (!util::same_name(name, env_.st.user.MUSERNAME)) return;
   env_.st.shell.CMYSTAT = util::trim(env_.db.get_c("USERSTAT"));
   listing_.status_icon_update();
 }
@@ -139,7 +139,7 @@ void CheckInOut::INOUTMAN() {
   TypedRequest req;
   req.title = util::trim(name);
   req.format = env_.st.date_format;
-  req.clock = env_.st.MSYSTTIME;
+  req.clock = env_.st.settings.MSYSTTIME;
   req.today = env_.clock.today();
   req.MSHOW = &env_.st.MSHOW;
   req.values = starting_absence(env_);

@@ -49,7 +49,7 @@ void append_entry(Env& env, const LogTable& log, const std::string& text, const 
     if (s && !REC_LOCK(env)) s = db.last_error();
     if (s) {
       const util::LocalTime now = env.clock.now();
-      s = db.put_c("USERNAME", env.st.MUSERNAME);
+      s = db.put_c("USERNAME", env.st.user.MUSERNAME);
       if (s) s = db.put_c("SYSTTYPE", "WIN");
       if (s) s = db.put_d(log.date_field, now.date);
       if (s) s = db.put_c(log.time_field, util::format_hms(now.hour, now.minute, now.second));
@@ -89,13 +89,13 @@ Status writable(const Session& db, const std::string& file) {
 }
 
 void LOGACTY(Env& env, const std::string& event, const std::optional<std::string>& comment) {
-  if (!env.st.MSYSTACTY) return;
+  if (!env.st.settings.MSYSTACTY) return;
   static const LogTable kActy{kActyFile, kActyAlias, kActyNxFile, "ACTYDATE", "ACTYTIME", "ACTYNAME"};
   append_entry(env, kActy, event, comment);
 }
 
 void LOGERRS(Env& env, const std::string& error) {
-  if (!env.st.MSYSTERRS) return;
+  if (!env.st.settings.MSYSTERRS) return;
   static const LogTable kErrs{kErrsFile, kErrsAlias, kErrsNxFile, "ERRSDATE", "ERRSTIME", "ERRSNAME"};
   append_entry(env, kErrs, error, std::nullopt);
 }

@@ -23,29 +23,29 @@ Status SYS_CHEK(Env& env, util::MessageBoxes& boxes) {
     return e;
   }
   ProgramState& st = env.st;
-  st.MSYSTNAME = db.get_c("SYSTNAME");
-  if (db.field_pos("SYSTWIN3") > 0) st.MSYSTWIN3 = db.get_c("SYSTWIN3");
-  st.MSYSTOPEN = db.get_l("SYSTOPEN");
-  st.MSYSTACTY = db.get_l("SYSTACTY");
-  st.MSYSTERRS = db.get_l("SYSTERRS");
-  st.MSYSTDATE = db.get_c("SYSTDATE");
-  st.MSYSTTIME = db.get_c("SYSTTIME");
-  st.MSYSTBUFF = db.get_l("SYSTBUFF");
-  st.MSYSTUMTR = db.get_l("SYSTUMTR");
-  st.MSYSTADMN = db.get_l("SYSTADMN");
-  st.MSYSTALTA = db.get_l("SYSTALTA");
-  st.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
-  st.MSYSTINCR = db.get_n("SYSTINCR");
-  st.MSYSTAUTO = db.get_l("SYSTAUTO");
-  st.MSYSTHOME = db.get_l("SYSTHOME");
-  st.MSYSTFULL = db.get_l("SYSTFULL");
+  st.settings.MSYSTNAME = db.get_c("SYSTNAME");
+  if (db.field_pos("SYSTWIN3") > 0) st.settings.MSYSTWIN3 = db.get_c("SYSTWIN3");
+  st.settings.MSYSTOPEN = db.get_l("SYSTOPEN");
+  st.settings.MSYSTACTY = db.get_l("SYSTACTY");
+  st.settings.MSYSTERRS = db.get_l("SYSTERRS");
+  st.settings.MSYSTDATE = db.get_c("SYSTDATE");
+  st.settings.MSYSTTIME = db.get_c("SYSTTIME");
+  st.settings.MSYSTBUFF = db.get_l("SYSTBUFF");
+  st.settings.MSYSTUMTR = db.get_l("SYSTUMTR");
+  st.settings.MSYSTADMN = db.get_l("SYSTADMN");
+  st.settings.MSYSTALTA = db.get_l("SYSTALTA");
+  st.settings.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
+  st.settings.MSYSTINCR = db.get_n("SYSTINCR");
+  st.settings.MSYSTAUTO = db.get_l("SYSTAUTO");
+  st.settings.MSYSTHOME = db.get_l("SYSTHOME");
+  st.settings.MSYSTFULL = db.get_l("SYSTFULL");
   db.close();
   return {};
 }
 
 void SYS_INIT(ProgramState& st) {
-  st.date_format = util::date_format_from_code(st.MSYSTDATE);
-  st.MSHOW = util::build_slot_table(st.MSYSTTIME);
+  st.date_format = util::date_format_from_code(st.settings.MSYSTDATE);
+  st.MSHOW = util::build_slot_table(st.settings.MSYSTTIME);
 }
 
 }  // namespace tavlex::store

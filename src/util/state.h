@@ -1,6 +1,8 @@
-// The program-wide variables: the installation's settings, the signed-on
-// person's variables, the shell's state and the paths. One ProgramState lives
-// from start-up to exit and is passed explicitly to whatever needs it.
+// The program-wide variables, grouped by who owns them: the installation's
+// settings (the system record), the signed-on person's variables (their
+// record), the shell's state and the report switches, plus the paths. One
+// ProgramState lives from start-up to exit and is passed explicitly to
+// whatever needs it.
 #pragma once
 
 #include <string>
@@ -80,13 +82,15 @@ struct PrintOptions {
   friend bool operator==(const PrintOptions&, const PrintOptions&) = default;
 };
 
-struct ProgramState : SystemVars, UserVars {
-  std::string MMAINPATH;                                      // the program's own directory
-  std::string MDATAPATH;                                      // the data directory holding every table
-  util::SlotTable MSHOW;                                      // the time-slot table, filled by SYS_INIT
+struct ProgramState {
+  SystemVars settings;    // read from SYST.DB at start-up, changed by the setup dialog
+  UserVars user;          // the signed-on person, read from USER.DB at sign-on
+  std::string MMAINPATH;  // the program's own directory
+  std::string MDATAPATH;  // the data directory holding every table
+  util::SlotTable MSHOW;  // the time-slot table, filled by SYS_INIT
   util::DateFormat date_format = util::DateFormat::American;  // set by SYS_INIT
-  ShellState shell;
-  PrintOptions print_options;  // the report switches, kept for the rest of the run
+  ShellState shell;                                           // the listing, its commands and check-in/out
+  PrintOptions print_options;                                 // the report switches, kept for the rest of the run
   // What the checks of the tables put right (or found and could not), one
   // line each, that nobody has told the person yet: whoever can tell them (a
   // message box, standard error) shows the lines and empties the list.

@@ -83,7 +83,7 @@ TEST(NameReader, WhatIsNotText) {
 class Import : public ::testing::Test {
  protected:
   void SetUp() override {
-    b.st.MUSERADMN = true;
+    b.st.user.MUSERADMN = true;
     b.open_users();
     b.add_person("ANNA");
     b.db.close_all();
@@ -251,7 +251,7 @@ TEST_F(Import, TheDialogsPathMissingFileAndCancelledBrowse) {
 }
 
 TEST_F(Import, RefusedWithoutRights) {
-  b.st.MUSERADMN = false;
+  b.st.user.MUSERADMN = false;
   EXPECT_EQ(imp.ADMN_UIMP().error().code, ErrorCode::Denied);
   EXPECT_EQ(imp.USER_IMPO2({}).error().code, ErrorCode::Denied);
   EXPECT_EQ(ports.progress_shown, 0);

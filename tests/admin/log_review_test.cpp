@@ -25,7 +25,7 @@ class FakeReview final : public LogReviewDialog {
 
 class LogReview : public ::testing::Test {
  protected:
-  void SetUp() override { b.st.MUSERADMN = true; }
+  void SetUp() override { b.st.user.MUSERADMN = true; }
   void add_entries(int n) {
     for (int i = 1; i <= n; ++i) store::LOGACTY(b.env, "Entry " + std::to_string(i));
   }
@@ -93,7 +93,7 @@ TEST_F(LogReview, ErasingLeavesOnlyTheRecordOfTheErasureInThatSameLog) {
 
 TEST_F(LogReview, ErasingWithActivityLoggingOffLeavesTheLogEmpty) {
   add_entries(3);
-  b.st.MSYSTACTY = false;
+  b.st.settings.MSYSTACTY = false;
   ASSERT_TRUE(open_log(b.env, LogKind::Acty));
   boxes.answers = {true};
   ASSERT_TRUE(ACTY_ERAS(b.env, boxes).ok());
@@ -127,7 +127,7 @@ TEST_F(LogReview, AnUnopenableLogShowsNothingAndAPersonWithoutTheRightIsRefused)
     ASSERT_TRUE(ADMN_ACTY(b.env, dialog, boxes).ok());
   }
   EXPECT_EQ(dialog.runs, 0);
-  b.st.MUSERADMN = false;
+  b.st.user.MUSERADMN = false;
   EXPECT_EQ(ADMN_ACTY(b.env, dialog, boxes).error().code, ErrorCode::Denied);
   EXPECT_EQ(ERRS_ERAS(b.env, boxes).error().code, ErrorCode::Denied);
   EXPECT_EQ(dialog.runs, 0);

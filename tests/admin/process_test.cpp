@@ -23,7 +23,7 @@ using test::Process;
 
 class OtherWorkstation : public ::testing::Test {
  protected:
-  void SetUp() override { b.st.MUSERADMN = true; }
+  void SetUp() override { b.st.user.MUSERADMN = true; }
   std::unique_ptr<Process> hold(const char* file, const char* mode) {
     auto p = std::make_unique<Process>(test::bin_path("board_worker"),
                                        std::vector<std::string>{b.dir.str(), "hold-open", file, mode, "30"});

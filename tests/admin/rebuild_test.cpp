@@ -20,7 +20,7 @@ using test::log_lines;
 class Rebuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    b.st.MUSERADMN = true;
+    b.st.user.MUSERADMN = true;
     b.open_users();
     for (const char* n : {"ADAMS", "BAKER", "CLARK", "DAVIS"}) b.add_person(n, "I");
     ASSERT_TRUE(b.db.seek("BAKER"));
@@ -124,7 +124,7 @@ TEST_F(Rebuild, StaleCopiesOfAnInterruptedPackAreRemoved) {
 }
 
 TEST_F(Rebuild, RefusesAPersonWithoutTheRight) {
-  b.st.MUSERADMN = false;
+  b.st.user.MUSERADMN = false;
   EXPECT_EQ(ADMN_INDX(b.env, screen).error().code, ErrorCode::Denied);
   EXPECT_TRUE(screen.calls.empty());
   EXPECT_EQ(user_records(), 4u);

@@ -54,7 +54,7 @@ TEST(SetupNames, DatesAndClock) {
 class SystemSetup : public ::testing::Test {
  protected:
   void SetUp() override {
-    b.st.MUSERADMN = true;
+    b.st.user.MUSERADMN = true;
     store::SYS_INIT(b.st);
   }
   std::string syst(const char* field) {
@@ -81,7 +81,7 @@ TEST_F(SystemSetup, ConfirmWritesAllTenFieldsCutsTheNameAndRebuildsTheSlots) {
   ASSERT_TRUE(ADMN_SYST(b.env, dialog).ok());
   EXPECT_EQ(dialog.shown.date, "American");
   EXPECT_EQ(dialog.shown.clock, "12 Hour");
-  EXPECT_EQ(b.st.MSYSTNAME, "A very long installation name ");
+  EXPECT_EQ(b.st.settings.MSYSTNAME, "A very long installation name ");
   EXPECT_EQ(syst("SYSTNAME"), "A very long installation name");
   EXPECT_EQ(syst("SYSTDATE"), "GE");
   EXPECT_EQ(syst("SYSTTIME"), "24");
@@ -89,8 +89,8 @@ TEST_F(SystemSetup, ConfirmWritesAllTenFieldsCutsTheNameAndRebuildsTheSlots) {
   EXPECT_EQ(syst("SYSTUMTR"), "F");
   EXPECT_EQ(syst("SYSTALTA"), "F");
   EXPECT_EQ(syst("SYSTACTY"), "T");
-  EXPECT_FALSE(b.st.MSYSTERRS);
-  EXPECT_EQ(b.st.MSYSTTIME, "24");
+  EXPECT_FALSE(b.st.settings.MSYSTERRS);
+  EXPECT_EQ(b.st.settings.MSYSTTIME, "24");
   EXPECT_EQ(b.st.date_format, util::DateFormat::German);
   EXPECT_EQ(b.st.MSHOW[157 - 1], "13:00   ");
   EXPECT_EQ(b.st.MSHOW[0], "00:00   ");
@@ -99,7 +99,7 @@ TEST_F(SystemSetup, ConfirmWritesAllTenFieldsCutsTheNameAndRebuildsTheSlots) {
 }
 
 TEST_F(SystemSetup, CancelChangesNothingButStillRebuildsTheSlotsFromTheVariables) {
-  b.st.MSYSTTIME = "24";  // as if another step had changed it; cancel rebuilds from the variables
+  b.st.settings.MSYSTTIME = "24";  // as if another step had changed it; cancel rebuilds from the variables
   FakeSystDialog dialog([](SystSetup& v) {
     v.name = "Ignored";
     return false;
@@ -118,7 +118,7 @@ TEST_F(SystemSetup, UnknownDateCodeShowsNoSelectionAndIsKept) {
     ASSERT_TRUE(s.rlock());
     ASSERT_TRUE(s.put_c("SYSTDATE", "XX").ok());
   }
-  b.st.MSYSTDATE = "XX";
+  b.st.settings.MSYSTDATE = "XX";
   FakeSystDialog dialog([](SystSetup&) { return true; });
   ASSERT_TRUE(ADMN_SYST(b.env, dialog).ok());
   EXPECT_EQ(dialog.shown.date, "");
@@ -178,8 +178,8 @@ TEST_F(SystemSetup, LockedOrUnopenableRecordLogsAnErrorAndKeepsTheVariables) {
     const Status s = ADMN_SYST(b.env, dialog);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().code, exclusive ? ErrorCode::InUse : ErrorCode::Locked);
-    EXPECT_EQ(b.st.MSYSTNAME, "Network In-Out System");
-    EXPECT_EQ(b.st.MSYSTTIME, "12");
+    EXPECT_EQ(b.st.settings.MSYSTNAME, "Network In-Out System");
+    EXPECT_EQ(b.st.settings.MSYSTTIME, "12");
     EXPECT_EQ(b.st.MSHOW[157 - 1], "01:00 PM");
     EXPECT_FALSE(b.db.used());
   }
@@ -190,7 +190,7 @@ TEST_F(SystemSetup, LockedOrUnopenableRecordLogsAnErrorAndKeepsTheVariables) {
 }
 
 TEST_F(SystemSetup, EveryProcedureRefusesAPersonWithoutTheRight) {
-  b.st.MUSERADMN = false;
+  b.st.user.MUSERADMN = false;
   FakeSystDialog syst([](SystSetup&) { return true; });
   FakeTvlxDialog tvlx([](TvlxSetup&) { return true; });
   const Status s1 = ADMN_SYST(b.env, syst), s2 = ADMN_TVLX(b.env, tvlx);
@@ -213,16 +213,16 @@ TEST_F(InOutSetup, ChosenNamesAreStoredAsNumbersAndReadBack) {
   });
   ASSERT_TRUE(ADMN_TVLX(b.env, dialog).ok());
   EXPECT_EQ(dialog.shown, (TvlxSetup{true, true, true, "2 Hours", "5 Minutes"}));
-  EXPECT_DOUBLE_EQ(b.st.MSYSTINCR, 0.75);
-  EXPECT_EQ(b.st.MSYSTDATA, 0);
-  EXPECT_FALSE(b.st.MSYSTAUTO);
+  EXPECT_DOUBLE_EQ(b.st.settings.MSYSTINCR, 0.75);
+  EXPECT_EQ(b.st.settings.MSYSTDATA, 0);
+  EXPECT_FALSE(b.st.settings.MSYSTAUTO);
   EXPECT_EQ(syst("SYSTINCR"), "0.75");
   EXPECT_EQ(syst("SYSTAUTO"), "F");
   EXPECT_EQ(log_lines(b.dir.str(), store::kActyFile), std::vector<std::string>{"TEST PERSON|Changed In-Out Setup"});
 }
 
 TEST_F(InOutSetup, AValueOutsideTheListIsShownAndKept) {
-  b.st.MSYSTINCR = 9;
+  b.st.settings.MSYSTINCR = 9;
   FakeTvlxDialog dialog([](TvlxSetup&) { return true; });
   ASSERT_TRUE(ADMN_TVLX(b.env, dialog).ok());
   EXPECT_EQ(dialog.shown.absence, "9 Hours");
@@ -244,7 +244,7 @@ TEST_F(InOutSetup, CancelAndFailedLockChangeNothingAndLogNothing) {
     return true;
   });
   EXPECT_EQ(ADMN_TVLX(b.env, locked).error().code, ErrorCode::Locked);
-  EXPECT_DOUBLE_EQ(b.st.MSYSTINCR, 2.0);
+  EXPECT_DOUBLE_EQ(b.st.settings.MSYSTINCR, 2.0);
   EXPECT_EQ(syst("SYSTINCR"), "2.00");
   EXPECT_TRUE(log_lines(b.dir.str(), store::kActyFile).empty());
   EXPECT_TRUE(log_lines(b.dir.str(), store::kErrsFile).empty());

@@ -62,7 +62,7 @@ TEST(Summary, TheProcedureShowsTheNumbersToAnAdministratorOnly) {
   RecordingSummary dialog;
   EXPECT_EQ(ADMN_SUMM(b.env, dialog).error().code, ErrorCode::Denied);
   EXPECT_EQ(dialog.shows, 0);
-  b.st.MUSERADMN = true;
+  b.st.user.MUSERADMN = true;
   ASSERT_TRUE(ADMN_SUMM(b.env, dialog).ok());
   ASSERT_EQ(dialog.shows, 1);
   EXPECT_EQ(dialog.tables[1].records, 1u);

@@ -21,7 +21,7 @@ using testing::record_count;
 class Users : public ::testing::Test {
  protected:
   void SetUp() override {
-    b.st.MUSERADMN = true;
+    b.st.user.MUSERADMN = true;
     b.open_users();
     for (const char* n : {"ADAMS", "JONES", "SMITH"}) b.add_person(n);
     b.db.close_all();
@@ -58,7 +58,7 @@ TEST_F(Users, AddingWritesTheNewPersonAndTheListShowsIt) {
   // A new person starts from the installation's default rights.
   ASSERT_EQ(ports.shown.size(), 1u);
   EXPECT_EQ(ports.shown[0].name, std::string(64, ' '));
-  EXPECT_EQ(ports.shown[0].admin, b.st.MSYSTADMN);
+  EXPECT_EQ(ports.shown[0].admin, b.st.settings.MSYSTADMN);
 
   ASSERT_EQ(rows.size(), 4u);
   const UserRow& r = rows[1];
@@ -106,7 +106,7 @@ TEST_F(Users, NamesDifferingOnlyInCaseOrBlanksAreDuplicates) {
 
 // Deleting the signed-on person is asked with a warning that says so.
 TEST_F(Users, DeletingOneselfWarns) {
-  b.st.MUSERNAME = util::padr("JONES", 64);
+  b.st.user.MUSERNAME = util::padr("JONES", 64);
   boxes.answers = {false, false};
   in_list([&](UserAdmin& a) {
     a.select(1);                       // ADAMS
@@ -252,7 +252,7 @@ TEST_F(Users, AFreedRecordLockedElsewhereMakesTheAdditionAppend) {
 
 TEST_F(Users, AnEmptyBoardGetsOneBlankRecordWhichTheFirstAdditionFills) {
   test::Board empty;
-  empty.st.MUSERADMN = true;
+  empty.st.user.MUSERADMN = true;
   UserAdmin a(empty.env, boxes, ports);
   ports.edits.push_back(UserValues{"FIRST", "", true, true});
   ports.in_list = [](UserAdmin& x) {
@@ -268,7 +268,7 @@ TEST_F(Users, EveryProcedureRefusesAPersonWithoutRights) {
   ports.edits.push_back(UserValues{"EVE", "", true, true});
   boxes.answers = {true};
   in_list([&](UserAdmin& a) {
-    b.st.MUSERADMN = false;  // the rights taken away while the list is open
+    b.st.user.MUSERADMN = false;  // the rights taken away while the list is open
     EXPECT_EQ(a.USER_EDIT(true).error().code, ErrorCode::Denied);
     EXPECT_EQ(a.USER_DELE().error().code, ErrorCode::Denied);
     a.USER_PRIN();

@@ -73,7 +73,7 @@ int churn(Env& env, int iterations, unsigned seed) {
     const std::string status = kStatus[rng() % 3];
     (void)env.db.put_c("USERSTAT", status);
     (void)env.db.put_c("COMMENTS", status == "I" ? "" : "Away " + std::to_string(i));
-    if (env.st.MSYSTBUFF) (void)env.db.commit();
+    if (env.st.settings.MSYSTBUFF) (void)env.db.commit();
     env.db.unlock();
     store::LOGACTY(env, (status == "I" ? "Checked In " : "Checked Out ") + name);
     // Walk part of the status order, as a listing repaint would.
@@ -150,7 +150,7 @@ int main(int argc, char* argv[]) {
   ProgramState& st = ws.st;
   store::Session& db = ws.db;
   Env& env = ws.env;
-  st.MUSERNAME = "WORKER " + std::to_string(getpid());
+  st.user.MUSERNAME = "WORKER " + std::to_string(getpid());
   const std::string verb = argv[2];
   if (verb == "churn" && argc == 6) return churn(env, std::atoi(argv[4]), static_cast<unsigned>(std::atoi(argv[5])));
   if ((verb == "walk" || verb == "read") && argc == 4) return walk(env, std::atoi(argv[3]), verb == "read");

@@ -33,10 +33,10 @@ int main(int argc, char* argv[]) {
   }
   tavlex::test::Workstation ws(argv[1]);
   tavlex::ProgramState& st = ws.st;
-  st.MSYSTADMN = st.MSYSTALTA = false;  // a new installation's settings
+  st.settings.MSYSTADMN = st.settings.MSYSTALTA = false;  // a new installation's settings
   long long at = 0;
   for (int i = 3; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--closed") == 0) st.MSYSTOPEN = false;
+    if (std::strcmp(argv[i], "--closed") == 0) st.settings.MSYSTOPEN = false;
     if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) at = std::stoll(argv[++i]);
   }
   if (at > 0) std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(at)));

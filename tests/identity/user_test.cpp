@@ -75,7 +75,7 @@ TEST(NetworkSource, FullNameOrLoginName) {
     net.add_user(1, c.login, c.full_name);
     netware::Shell shell(net);
     ProgramState st;
-    st.MSYSTFULL = c.full;
+    st.settings.MSYSTFULL = c.full;
     std::string slot;
     EXPECT_EQ(NWARE_USER(st, shell, slot), c.answers);
     EXPECT_EQ(slot, c.slot);
@@ -86,7 +86,7 @@ TEST_F(SignOn, DialogSignsOnWhenNoOtherSourceAnswers) {
   ASSERT_EQ(sign_on("jsmith").value_or("?"), "OK");
   EXPECT_EQ(logon.asked, 1);
   EXPECT_EQ(logon.shown, std::string(64, ' '));
-  EXPECT_EQ(st.MUSERNAME, util::padr("JSMITH", 64));
+  EXPECT_EQ(st.user.MUSERNAME, util::padr("JSMITH", 64));
   EXPECT_EQ(names(rows()), std::vector<std::string>{"JSMITH"});
   EXPECT_TRUE(boxes.stops.empty());
 }
@@ -116,11 +116,11 @@ TEST_F(SignOn, CancelledDialogEndsWithoutABox) {
 TEST_F(SignOn, TypedNameIsRememberedWhenAsked) {
   ini = dir.file("cfg/tavlex/KESTRIN.INI");
   logon.keep = true;
-  st.MSYSTOPEN = false;
+  st.settings.MSYSTOPEN = false;
   ASSERT_FALSE(sign_on("zoë müller").ok());
   EXPECT_FALSE(std::filesystem::exists(ini)) << "a refused name is not kept";
 
-  st.MSYSTOPEN = true;
+  st.settings.MSYSTOPEN = true;
   boxes.stops.clear();
   ASSERT_TRUE(sign_on("zoë müller").ok());
   EXPECT_EQ(slurp(ini), "[TAVLEX]\nUserName=ZOË MÜLLER\n");
@@ -129,8 +129,8 @@ TEST_F(SignOn, TypedNameIsRememberedWhenAsked) {
   logon.asked = 0;
   ASSERT_TRUE(sign_on("never asked").ok());
   EXPECT_EQ(logon.asked, 0);
-  EXPECT_EQ(util::trim(st.MUSERNAME), "ZOË MÜLLER");
-  EXPECT_EQ(st.MUSERLOGS, 1);
+  EXPECT_EQ(util::trim(st.user.MUSERNAME), "ZOË MÜLLER");
+  EXPECT_EQ(st.user.MUSERLOGS, 1);
 
   // Not ticked: the file is left as it was.
   std::filesystem::remove(ini);
@@ -145,7 +145,7 @@ TEST_F(SignOn, InitialisationFileNameWithoutDataPath) {
   const std::string data = st.MDATAPATH;
   ASSERT_TRUE(sign_on("never").ok());
   EXPECT_EQ(logon.asked, 0);
-  EXPECT_EQ(util::trim(st.MUSERNAME), "JDOE");
+  EXPECT_EQ(util::trim(st.user.MUSERNAME), "JDOE");
   EXPECT_EQ(st.MDATAPATH, data);
   EXPECT_EQ(slurp(ini), "; mine\n[TAVLEX]\nUserName=jdoe\nDataPath=\n[Other]\nA=1\n");
 }
@@ -157,13 +157,13 @@ TEST_F(SignOn, NamesAreCleanedOfControlCharacters) {
   static const char kNul[] = "[TAVLEX]\nUserName=jdoe\0EVIL\x1B[2J\n";
   std::ofstream(ini, std::ios::binary) << std::string(kNul, sizeof kNul - 1);
   ASSERT_TRUE(sign_on(std::nullopt).ok());
-  EXPECT_EQ(st.MUSERNAME, util::padr("JDOE", 64));
+  EXPECT_EQ(st.user.MUSERNAME, util::padr("JDOE", 64));
   std::ofstream(ini, std::ios::binary) << "[TAVLEX]\nUserName=\x1B[2Jann\tlee\n";
   ASSERT_TRUE(sign_on(std::nullopt).ok());
-  EXPECT_EQ(st.MUSERNAME, util::padr("[2JANN LEE", 64));
+  EXPECT_EQ(st.user.MUSERNAME, util::padr("[2JANN LEE", 64));
   std::filesystem::remove(ini);
   ASSERT_TRUE(sign_on(std::string("bo\rb\x07")).ok());
-  EXPECT_EQ(st.MUSERNAME, util::padr("BO B", 64));
+  EXPECT_EQ(st.user.MUSERNAME, util::padr("BO B", 64));
   // A name of nothing but control characters is no name.
   EXPECT_FALSE(sign_on(std::string("\x1B\x07")).ok());
   EXPECT_EQ(names(rows()), (std::vector<std::string>{"JDOE", "[2JANN LEE", "BO B"}));
@@ -188,12 +188,12 @@ TEST_F(SignOn, NameLongerThan64IsMatchedOnItsFirst64) {
   ASSERT_TRUE(sign_on(std::nullopt).ok());
   ASSERT_TRUE(sign_on(std::nullopt).ok());
   EXPECT_EQ(names(rows()), std::vector<std::string>{std::string(64, 'Q')});
-  EXPECT_EQ(st.MUSERLOGS, 1);
+  EXPECT_EQ(st.user.MUSERLOGS, 1);
 }
 
 TEST_F(SignOn, ClosedSystemAdmitsOnlyKnownPeople) {
   add("known");
-  st.MSYSTOPEN = false;
+  st.settings.MSYSTOPEN = false;
   ASSERT_FALSE(sign_on("stranger").ok());
   EXPECT_EQ(boxes.stops, (std::vector<StopBox>{{"Tavlex is a closed system!", "Stop!"}}));
   EXPECT_EQ(names(rows()), std::vector<std::string>{"KNOWN"});
@@ -211,15 +211,15 @@ TEST_F(SignOn, WholeNameMustMatch) {
 }
 
 TEST_F(SignOn, NewPersonRecordAndVariables) {
-  st.MSYSTADMN = false;
-  st.MSYSTALTA = true;
+  st.settings.MSYSTADMN = false;
+  st.settings.MSYSTALTA = true;
   clock.inner.set(util::Date::from_ymd(2026, 3, 4), 14, 7, 59);
   ASSERT_TRUE(sign_on("newbie").ok());
-  EXPECT_FALSE(st.MUSERADMN);
-  EXPECT_TRUE(st.MUSERALTA);
-  EXPECT_EQ(st.MUSERLOGS, 0) << "the count before this sign-on";
-  EXPECT_EQ(st.MUSERCOL5, 170);
-  EXPECT_EQ(util::trim(st.MUSERCOMM), "Default Comment");
+  EXPECT_FALSE(st.user.MUSERADMN);
+  EXPECT_TRUE(st.user.MUSERALTA);
+  EXPECT_EQ(st.user.MUSERLOGS, 0) << "the count before this sign-on";
+  EXPECT_EQ(st.user.MUSERCOL5, 170);
+  EXPECT_EQ(util::trim(st.user.MUSERCOMM), "Default Comment");
 
   store::Session s;
   ASSERT_TRUE(s.use(st.data_file("USER.DB"), "DUSER"));
@@ -241,21 +241,21 @@ TEST_F(SignOn, NewPersonRecordAndVariables) {
 
 TEST_F(SignOn, TheFirstPersonOnANewBoardIsItsAdministratorAndNobodyElse) {
   create_syst_table();
-  st.MSYSTADMN = st.MSYSTALTA = false;  // as a new installation holds them
+  st.settings.MSYSTADMN = st.settings.MSYSTALTA = false;  // as a new installation holds them
   // A freed record of someone deleted long ago does not make the board less empty.
   add("gone");
   free_record("gone");
   ASSERT_TRUE(sign_on("first").ok());
-  EXPECT_TRUE(st.MUSERADMN);
-  EXPECT_TRUE(st.MUSERALTA);
+  EXPECT_TRUE(st.user.MUSERADMN);
+  EXPECT_TRUE(st.user.MUSERALTA);
   EXPECT_TRUE(field("first", [](store::Session& s) { return s.get_l("USERADMN") && s.get_l("USERALTA"); }));
   ASSERT_TRUE(sign_on("second").ok());
-  EXPECT_FALSE(st.MUSERADMN);
-  EXPECT_FALSE(st.MUSERALTA);
+  EXPECT_FALSE(st.user.MUSERADMN);
+  EXPECT_FALSE(st.user.MUSERALTA);
   EXPECT_FALSE(field("second", [](store::Session& s) { return s.get_l("USERADMN") || s.get_l("USERALTA"); }));
   // The first person signing on again stays as they are.
   ASSERT_TRUE(sign_on("first").ok());
-  EXPECT_TRUE(st.MUSERADMN);
+  EXPECT_TRUE(st.user.MUSERADMN);
 }
 
 TEST_F(SignOn, NewRecordsAreTheSameWhicheverWayTheyAreMade) {
@@ -348,11 +348,11 @@ TEST_F(SignOn, ABoardThatCanOnlyBeReadIsSignedOnToWithoutChangingAnything) {
     if (!test::become_unprivileged()) _exit(3);
     EXPECT_TRUE(sign_on("known").ok());
     EXPECT_TRUE(st.read_only);
-    EXPECT_TRUE(st.MUSERADMN);
+    EXPECT_TRUE(st.user.MUSERADMN);
     EXPECT_EQ(clock.inner.slept_ms(), 0) << "no lock was waited for";
     EXPECT_TRUE(sign_on("stranger").ok());
-    EXPECT_FALSE(st.MUSERADMN);
-    EXPECT_FALSE(st.MUSERALTA);
+    EXPECT_FALSE(st.user.MUSERADMN);
+    EXPECT_FALSE(st.user.MUSERALTA);
     EXPECT_TRUE(BYE_USER(env, boxes).ok());
     EXPECT_TRUE(boxes.stops.empty());
     EXPECT_EQ(names(rows()), std::vector<std::string>{"KNOWN"});
@@ -415,9 +415,9 @@ TEST_F(SignOn, EverySignOnIsCounted) {
     clock.inner.set(util::Date::from_ymd(2026, 5, run), 8 + run, 30);
     ASSERT_TRUE(sign_on("pat").ok());
   }
-  EXPECT_EQ(st.MUSERLOGS, 2);
-  EXPECT_EQ(st.MUSERDATE, util::Date::from_ymd(2026, 5, 2)) << "the previous sign-on";
-  EXPECT_EQ(st.MUSERTIME, "10:30");
+  EXPECT_EQ(st.user.MUSERLOGS, 2);
+  EXPECT_EQ(st.user.MUSERDATE, util::Date::from_ymd(2026, 5, 2)) << "the previous sign-on";
+  EXPECT_EQ(st.user.MUSERTIME, "10:30");
   EXPECT_EQ(field("pat", [](store::Session& s) { return s.get_n("USERLOGS"); }), 3);
   EXPECT_EQ(names(rows()), std::vector<std::string>{"PAT"});
 }
@@ -440,15 +440,15 @@ TEST_F(SignOn, EmptyFieldsLoadDefaultsAndByeUserWritesPreferencesBack) {
     ASSERT_TRUE(s.put_n("USERCOL3", 0).ok());
   });
   ASSERT_TRUE(sign_on("zed").ok());
-  EXPECT_EQ(st.MUSERSIZE, 12);
-  EXPECT_EQ(st.MUSERFONT, "A");
-  EXPECT_EQ(st.MUSERCOL3, 120);
+  EXPECT_EQ(st.user.MUSERSIZE, 12);
+  EXPECT_EQ(st.user.MUSERFONT, "A");
+  EXPECT_EQ(st.user.MUSERCOL3, 120);
   EXPECT_EQ(field("zed", [](store::Session& s) { return s.get_n("USERSIZE"); }), 0);
 
-  st.MUSERSORT = 2;
-  st.MUSERCOL6 = 99;
-  st.MUSERCOMM = "not saved";
-  st.MUSERNAME = "zed";  // compared trimmed and upper case
+  st.user.MUSERSORT = 2;
+  st.user.MUSERCOL6 = 99;
+  st.user.MUSERCOMM = "not saved";
+  st.user.MUSERNAME = "zed";  // compared trimmed and upper case
   ASSERT_TRUE(BYE_USER(env, boxes).ok());
   EXPECT_EQ(field("zed", [](store::Session& s) { return s.get_n("USERSIZE"); }), 12);
   EXPECT_EQ(field("zed", [](store::Session& s) { return s.get_n("USERSORT"); }), 2);
@@ -460,7 +460,7 @@ TEST_F(SignOn, EmptyFieldsLoadDefaultsAndByeUserWritesPreferencesBack) {
 TEST_F(SignOn, ByeUserLeavesAGoneRecordAlone) {
   ASSERT_TRUE(sign_on("gone").ok());
   free_record("gone");
-  st.MUSERSORT = 2;
+  st.user.MUSERSORT = 2;
   ASSERT_TRUE(BYE_USER(env, boxes).ok());
   EXPECT_TRUE(boxes.stops.empty());
   EXPECT_EQ(names(rows()), std::vector<std::string>{"*"});

@@ -22,7 +22,7 @@ struct Harness {
   ReportEnv env{st, rows, clock, pump, boxes, dialogs, printer, log};
 
   explicit Harness(std::vector<Row> data = {}) : rows(std::move(data)) {
-    st.MSYSTNAME = util::padr("Acme Office", 30);
+    st.settings.MSYSTNAME = util::padr("Acme Office", 30);
     st.MSHOW = util::build_slot_table("12");
   }
 };

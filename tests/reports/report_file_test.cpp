@@ -18,7 +18,7 @@ class DataDir : public ::testing::Test {
  protected:
   void SetUp() override {
     st.MDATAPATH = dir.str();
-    st.MSYSTNAME = util::padr("Acme Office", 30);
+    st.settings.MSYSTNAME = util::padr("Acme Office", 30);
     st.MSHOW = util::build_slot_table("12");
     for (const store::TableDef& t : store::board_tables()) {
       ASSERT_TRUE(Session::create_table(dir.file(t.file), t.fields()).ok());

@@ -34,8 +34,8 @@ const util::Date kDay = util::Date::from_ymd(2026, 3, 4);
 class RollCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    b.st.MSYSTNAME = "Acme Office";
-    b.st.MUSERNAME = util::padr("CLERK", 64);
+    b.st.settings.MSYSTNAME = "Acme Office";
+    b.st.user.MUSERNAME = util::padr("CLERK", 64);
     b.open_users();
     for (const char* name : {"CLARK", "BAKER", "ADAMS", "DAVIS", "EVANS", kLong}) b.add_person(name, "I");
     ASSERT_TRUE(b.db.seek("BAKER"));

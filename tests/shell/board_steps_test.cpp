@@ -16,12 +16,12 @@ TEST(Inoutini, TakesTheStatusFromThePersonsRecord) {
   b.add_person("ANNA", "U");
   b.db.close_all();
 
-  b.st.MUSERNAME = util::padr("ANNA", 64);
+  b.st.user.MUSERNAME = util::padr("ANNA", 64);
   INOUTINI(b.env);
   EXPECT_EQ(b.st.shell.CMYSTAT, "U");  // not ANNA BERG, whose name begins the same
   EXPECT_FALSE(b.db.used());
 
-  b.st.MUSERNAME = util::padr("anna berg", 64);
+  b.st.user.MUSERNAME = util::padr("anna berg", 64);
   INOUTINI(b.env);
   EXPECT_EQ(b.st.shell.CMYSTAT, "O");
 }
@@ -29,7 +29,7 @@ TEST(Inoutini, TakesTheStatusFromThePersonsRecord) {
 TEST(Inoutini, KeepsTheStatusWhenThePersonOrTheTableIsMissing) {
   test::Board b;
   b.st.shell.CMYSTAT = "I";
-  b.st.MUSERNAME = util::padr("NOBODY", 64);
+  b.st.user.MUSERNAME = util::padr("NOBODY", 64);
   INOUTINI(b.env);
   EXPECT_EQ(b.st.shell.CMYSTAT, "I");
 

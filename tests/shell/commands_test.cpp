@@ -73,7 +73,7 @@ struct Commands : ::testing::Test {
 using Calls = std::vector<std::string>;
 
 TEST_F(Commands, AdministrationClosesTheListingRunsTheProcedureAndRebuildsIt) {
-  st.MUSERADMN = true;
+  st.user.MUSERADMN = true;
   st.shell.CSEEK = "SMI";
   EXPECT_EQ(run(301), (Calls{"discard timer", "redraw seek ''", "GET_COLS", "close listing", "close all tables",
                              "ADMN_SYST", "INOUTLST(false)"}));
@@ -86,7 +86,7 @@ TEST_F(Commands, AdministrationClosesTheListingRunsTheProcedureAndRebuildsIt) {
 }
 
 TEST_F(Commands, APersonWithoutRightsCannotRunAdministration) {
-  st.MUSERADMN = false;
+  st.user.MUSERADMN = false;
   for (int item = 301; item <= 308; ++item) EXPECT_TRUE(run(item).empty()) << item;
 }
 
@@ -108,7 +108,7 @@ TEST_F(Commands, CommandsNotBuiltYetSayPlainlySo) {
 }
 
 TEST_F(Commands, VersionBoxPausesTheTimerAndShowsTheInstallation) {
-  st.MUSERNAME = "JANE SMITH" + std::string(54, ' ');
+  st.user.MUSERNAME = "JANE SMITH" + std::string(54, ' ');
   st.MDATAPATH = "/srv/inout";
   st.shell.CSEEK = "JA";
   EXPECT_EQ(run(402), (Calls{"timer off", "redraw seek ''", "about box", "focus", "timer on"}));

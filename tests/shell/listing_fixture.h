@@ -77,9 +77,9 @@ struct ListingBoard {
   shell::ListingLogic logic{b.env, screen};
 
   ListingBoard() {
-    b.st.MSYSTTIME = "12";
+    b.st.settings.MSYSTTIME = "12";
     store::SYS_INIT(b.st);
-    b.st.MSYSTUMTR = false;
+    b.st.settings.MSYSTUMTR = false;
     b.clock.set(util::Date::from_ymd(1995, 6, 5), 9, 3);
   }
 

@@ -23,9 +23,9 @@ TEST_F(ListingNavigation, OpensOnTheSignedOnPersonOrAtTheTop) {
                         Case{"ZZZ", true, 1, "ADAMS"}, Case{"ZZZ", true, 2, "BAKER"},   // where it was opened
                         Case{"SMITH", false, 1, "ADAMS"}, Case{"SMITH", false, 2, "BAKER"}}) {
     SCOPED_TRACE(c.me + (c.home ? " home " : " top ") + std::to_string(c.sort));
-    b.st.MUSERNAME = c.me;
-    b.st.MSYSTHOME = c.home;
-    b.st.MUSERSORT = c.sort;
+    b.st.user.MUSERNAME = c.me;
+    b.st.settings.MSYSTHOME = c.home;
+    b.st.user.MUSERSORT = c.sort;
     open();
     EXPECT_EQ(current(), c.expected);
     EXPECT_EQ(b.db.index_ord(), c.sort);
@@ -41,29 +41,29 @@ TEST_F(ListingNavigation, TableHeldExclusivelyIsAFileAccessError) {
 }
 
 TEST_F(ListingNavigation, SortTogglesTheOrderAndTitleAndKeepsTheRow) {
-  b.st.MSYSTHOME = false;
+  b.st.settings.MSYSTHOME = false;
   open();
   key('S');
   key('N');
   ASSERT_EQ(current(), "SNOW");
   screen.calls.clear();
   logic.INOUTSRT();
-  EXPECT_EQ(b.st.MUSERSORT, 2);
+  EXPECT_EQ(b.st.user.MUSERSORT, 2);
   EXPECT_EQ(b.st.shell.CMSG, "Sorted by Status");
   EXPECT_EQ(screen.title, "Sorted by Status");
   EXPECT_EQ(b.db.index_ord(), 2);
   EXPECT_EQ(current(), "SNOW");
   EXPECT_EQ(b.st.shell.CSEEK, "SN");  // sorting leaves the search text alone
   logic.INOUTSRT();
-  EXPECT_EQ(b.st.MUSERSORT, 1);
+  EXPECT_EQ(b.st.user.MUSERSORT, 1);
   EXPECT_EQ(screen.title, "Sorted by Name");
   EXPECT_EQ(screen.calls.front(), "timer off");
   EXPECT_EQ(screen.calls.back(), "timer on");
 }
 
 TEST_F(ListingNavigation, IncrementalSearch) {
-  b.st.MSYSTHOME = false;
-  b.st.MUSERSORT = 2;
+  b.st.settings.MSYSTHOME = false;
+  b.st.user.MUSERSORT = 2;
   open();
   key('S');
   key('M');
@@ -108,7 +108,7 @@ TEST_F(ListingNavigation, IncrementalSearch) {
 }
 
 TEST_F(ListingNavigation, FindLandsOnTheNextNameAndStaysPastTheLast) {
-  b.st.MSYSTHOME = false;
+  b.st.settings.MSYSTHOME = false;
   open();
   struct Case {
     std::optional<std::string> typed;
@@ -131,8 +131,8 @@ TEST_F(ListingNavigation, FindLandsOnTheNextNameAndStaysPastTheLast) {
 }
 
 TEST_F(ListingNavigation, GoesToTheSignedOnPerson) {
-  b.st.MSYSTHOME = false;
-  b.st.MUSERSORT = 2;
+  b.st.settings.MSYSTHOME = false;
+  b.st.user.MUSERSORT = 2;
   open();
   b.st.shell.CSEEK = "AD";
   logic.INOUTHME(util::padr("SNOW", 64));
@@ -146,8 +146,8 @@ TEST_F(ListingNavigation, GoesToTheSignedOnPerson) {
 TEST_F(ListingNavigation, GetColsTakesTheListingsWidths) {
   open();
   logic.GET_COLS();
-  EXPECT_EQ((std::vector<int>{b.st.MUSERCOL1, b.st.MUSERCOL2, b.st.MUSERCOL3, b.st.MUSERCOL4, b.st.MUSERCOL5,
-                              b.st.MUSERCOL6}),
+  EXPECT_EQ((std::vector<int>{b.st.user.MUSERCOL1, b.st.user.MUSERCOL2, b.st.user.MUSERCOL3, b.st.user.MUSERCOL4,
+                              b.st.user.MUSERCOL5, b.st.user.MUSERCOL6}),
             screen.widths);
 }
 

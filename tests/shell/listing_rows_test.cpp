@@ -79,8 +79,8 @@ TEST_F(ListingRowsTest, ColumnsFollowTheStatusClockAndDateFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    b.st.MSYSTTIME = c.clock;
-    b.st.MSYSTDATE = c.date;
+    b.st.settings.MSYSTTIME = c.clock;
+    b.st.settings.MSYSTDATE = c.date;
     store::SYS_INIT(b.st);
     add({c.p});
     b.open_users();

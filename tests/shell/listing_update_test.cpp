@@ -41,7 +41,7 @@ TEST(ListingAutoCheckIn, DueFromTheSlotOfTheDueTimeOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ListingBoard lb;
-    lb.b.st.MSYSTAUTO = c.auto_on;
+    lb.b.st.settings.MSYSTAUTO = c.auto_on;
     lb.b.clock.set(kToday, c.hour, c.minute);
     lb.add({{"SMITH", "O", kYesterday, 100, c.back, c.slot, "Dentist", "Mobile"}});
     lb.open();
@@ -115,8 +115,8 @@ TEST_F(ListingUpdate, ConditionsAreTestedAgainUnderTheLock) {
 }
 
 TEST_F(ListingUpdate, WalksWithTheMeterAndPutsEverythingBack) {
-  b.st.MSYSTUMTR = true;
-  b.st.MUSERSORT = 2;
+  b.st.settings.MSYSTUMTR = true;
+  b.st.user.MUSERSORT = 2;
   b.st.shell.CSEEK = "SM";
   b.st.shell.NTICKS = 7;
   add({{"ADAMS"}, {"BAKER"}, {"TEST PERSON", "U", kToday, 100, kToday.add_days(1), 100}, {"WHITE"}});
@@ -141,7 +141,7 @@ TEST_F(ListingUpdate, WalksWithTheMeterAndPutsEverythingBack) {
 // A long walk is not held up by drawing: the meter is set when its
 // percentage changes, and messages go through by the clock, not per record.
 TEST_F(ListingUpdate, MeterStepsByPercentAndMessagesByTime) {
-  b.st.MSYSTUMTR = true;
+  b.st.settings.MSYSTUMTR = true;
   std::vector<Person> people;
   for (int i = 0; i < 250; ++i) people.emplace_back("PERSON " + std::to_string(1000 + i));
   add(people);
@@ -175,7 +175,7 @@ TEST_F(ListingUpdate, ALockedRecordIsLeftAndOnlyTheCheckInLogsIt) {
 TEST_F(ListingUpdate, RunsEveryMsystdataTicksWhileTheMainWindowIsActive) {
   add({{"ADAMS"}});
   open();
-  b.st.MSYSTDATA = 5;
+  b.st.settings.MSYSTDATA = 5;
   std::vector<int> ran_at;
   for (int tick = 1; tick <= 10; ++tick) {
     const int before = updates();
@@ -197,7 +197,7 @@ TEST_F(ListingUpdate, RunsEveryMsystdataTicksWhileTheMainWindowIsActive) {
   EXPECT_EQ(b.st.shell.NTICKS, 0);
 
   // No automatic update at all with 0; the command still works.
-  b.st.MSYSTDATA = 0;
+  b.st.settings.MSYSTDATA = 0;
   for (int tick = 1; tick <= 20; ++tick) logic.INOUTCTR();
   EXPECT_EQ(updates(), 3);
   EXPECT_EQ(b.st.shell.NTICKS, 0);
@@ -261,7 +261,7 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
   // Every record once, in name order, then back on the highlighted row.
   EXPECT_EQ(seen, (std::vector<std::string>{"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "ADAMS"}));
   for (const char* name : {"ADAMS", "BAKER", "CLARK", "EVANS"}) EXPECT_EQ(field(name, "USERSTAT"), "I") << name;
-  EXPECT_EQ(b.st.MUSERSORT, 2);  // the sort ran, once, after the walk
+  EXPECT_EQ(b.st.user.MUSERSORT, 2);  // the sort ran, once, after the walk
   EXPECT_EQ(screen.title, "Sorted by Status");
   EXPECT_EQ(current(), "EVANS");    // then the find
   EXPECT_EQ(b.st.shell.CSEEK, "");  // the key was ignored

@@ -154,7 +154,7 @@ TEST_F(StoreStepsTest, OnAFolderThatCanOnlyBeReadTheStartUpChecksPassAndWriteNot
     EXPECT_TRUE(steps.VER_CHEK().ok());
     EXPECT_TRUE(store::SYS_CHEK(b.env, boxes).ok());
     store::SYS_INIT(b.st);
-    b.st.MUSERNAME = util::padr("ANNA", 64);
+    b.st.user.MUSERNAME = util::padr("ANNA", 64);
     INOUTINI(b.env);
     EXPECT_EQ(b.st.shell.CMYSTAT, "O");
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;

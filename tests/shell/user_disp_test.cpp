@@ -8,11 +8,11 @@ class UserDisp : public ListingFixture {
  protected:
   void SetUp() override {
     add({{"ADAMS"}, {"TEST PERSON", "O"}, {"WHITE"}});
-    b.st.MSYSTHOME = false;
-    b.st.MUSERSORT = 2;  // by status
-    b.st.MUSERCODE = "OLD";
-    b.st.MUSERCOMM = "Default Comment";
-    b.st.MUSERCONT = "Default Contact";
+    b.st.settings.MSYSTHOME = false;
+    b.st.user.MUSERSORT = 2;  // by status
+    b.st.user.MUSERCODE = "OLD";
+    b.st.user.MUSERCOMM = "Default Comment";
+    b.st.user.MUSERCONT = "Default Contact";
     logic.prepare();
     open();
     b.db.seek("3WHITE");
@@ -39,7 +39,7 @@ TEST_F(UserDisp, AcceptedChoicesApplyAtOnceAndReachTheRecord) {
   EXPECT_EQ(b.st.shell.MFORE, 16777215);
   EXPECT_EQ(b.st.shell.MBACK, 0);
   EXPECT_EQ(logic.font(), (shell::FontSpec{"TIMES", false, true, 10}));
-  EXPECT_EQ(b.st.MUSERCODE, "ABC12");
+  EXPECT_EQ(b.st.user.MUSERCODE, "ABC12");
   EXPECT_NE(std::find(screen.calls.begin(), screen.calls.end(), "apply look"), screen.calls.end());
   EXPECT_EQ(b.db.recno(), here);  // the same row stays highlighted
   EXPECT_EQ(b.db.index_ord(), 2);
@@ -61,8 +61,8 @@ TEST_F(UserDisp, AcceptedChoicesApplyAtOnceAndReachTheRecord) {
 
 TEST_F(UserDisp, CancelChangesNothingAndUnknownNamesKeepTheirSetting) {
   logic.USER_DISP();
-  EXPECT_EQ(b.st.MUSERFORE, 2);
-  EXPECT_EQ(b.st.MUSERCODE, "OLD");
+  EXPECT_EQ(b.st.user.MUSERFORE, 2);
+  EXPECT_EQ(b.st.user.MUSERCODE, "OLD");
   EXPECT_EQ(field("TEST PERSON", "USERFONT"), "A");
   EXPECT_TRUE(activity().empty());
 
@@ -72,11 +72,11 @@ TEST_F(UserDisp, CancelChangesNothingAndUnknownNamesKeepTheirSetting) {
   odd.style = "Wavy";
   screen.preferences_answer = odd;
   logic.USER_DISP();
-  EXPECT_EQ(b.st.MUSERFORE, 2);
+  EXPECT_EQ(b.st.user.MUSERFORE, 2);
   EXPECT_EQ(b.st.shell.MFORE, 8388608);
-  EXPECT_EQ(b.st.MUSERFONT, "A");
-  EXPECT_EQ(b.st.MUSERFACE, "R");
-  EXPECT_EQ(b.st.MUSERBACK, 1);
+  EXPECT_EQ(b.st.user.MUSERFONT, "A");
+  EXPECT_EQ(b.st.user.MUSERFACE, "R");
+  EXPECT_EQ(b.st.user.MUSERBACK, 1);
   EXPECT_EQ(logic.font(), (shell::FontSpec{"ARIAL", false, false, 10}));
 }
 

@@ -164,8 +164,8 @@ TEST_F(CheckInOutTest, DueBackInJanuaryIsStoredInTheNextYear) {
 
   // The quick toggle on New Year's Eve late at night.
   b.clock.set(Date::from_ymd(2026, 12, 31), 23, 17);
-  b.st.MSYSTINCR = 2;
-  cmd.INOUTQIK(b.st.MUSERNAME);
+  b.st.settings.MSYSTINCR = 2;
+  cmd.INOUTQIK(b.st.user.MUSERNAME);
   EXPECT_EQ(entry("TEST PERSON"), "O 20261231 280 20270101 16 [Default Comment|Default Contact]");
 }
 
@@ -229,13 +229,13 @@ TEST_F(CheckInOutTest, QuickToggle) {
                {"I", "O", "Checked Out TEST PERSON"},
                {"U", "O", "Checked Out TEST PERSON"},
                {"X", "O", "Checked Out TEST PERSON"}};
-  b.st.MSYSTINCR = 0.25;
+  b.st.settings.MSYSTINCR = 0.25;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
     set("TEST PERSON", "USERSTAT", c.from);
     go("ADAMS");  // the listing stands elsewhere
     screen.calls.clear();
-    cmd.INOUTQIK(b.st.MUSERNAME);
+    cmd.INOUTQIK(b.st.user.MUSERNAME);
     EXPECT_EQ(entry("TEST PERSON"), std::string(c.to) == "I"
                                         ? "I  0  0 [|]"
                                         : "O 20260605 109 20260605 112 [Default Comment|Default Contact]");
@@ -311,7 +311,7 @@ TEST_F(CheckInOutTest, WhoMayChangeWhom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.who) + " typed " + c.typed.value_or("<refused>"));
     set(c.who, "USERSTAT", "I");
-    b.st.MUSERALTA = c.alter;
+    b.st.user.MUSERALTA = c.alter;
     dialogs.code_asked = 0;
     dialogs.picks.clear();
     dialogs.code_answer = c.typed;
@@ -353,7 +353,7 @@ TEST_F(CheckInOutTest, IconFollowsOnlyTheSignedOnPerson) {
 }
 
 TEST_F(CheckInOutTest, RecordHeldByAnotherWorkstation) {
-  b.st.MUSERALTA = true;
+  b.st.user.MUSERALTA = true;
   Process other(bin_path("board_worker"), {b.dir.str(), "hold-record", "ADAMS", "60"});
   ASSERT_TRUE(other.wait_for_line("ready"));
   dialogs.on_pick = press(Choice::Out);
@@ -370,7 +370,7 @@ TEST_F(CheckInOutTest, RecordHeldByAnotherWorkstation) {
 
   Process own(bin_path("board_worker"), {b.dir.str(), "hold-record", "TEST PERSON", "60"});
   ASSERT_TRUE(own.wait_for_line("ready"));
-  cmd.INOUTQIK(b.st.MUSERNAME);
+  cmd.INOUTQIK(b.st.user.MUSERNAME);
   EXPECT_EQ(field("TEST PERSON", "USERSTAT"), "I");
   EXPECT_EQ(errors().size(), 2u);  // the quick toggle logs nothing
   EXPECT_TRUE(activity().empty());
@@ -412,9 +412,9 @@ TEST_F(CheckInOutTest, TheOwnRecordDeletedElsewhereIsSaidWhenThePersonActs) {
     ASSERT_TRUE(other.delete_record().ok());
     other.unlock();
   }
-  const std::string gone = store::person_gone_text(b.st.MUSERNAME);
+  const std::string gone = store::person_gone_text(b.st.user.MUSERNAME);
   EXPECT_NE(gone.find("TEST PERSON"), std::string::npos);
-  cmd.INOUTQIK(b.st.MUSERNAME);  // F4
+  cmd.INOUTQIK(b.st.user.MUSERNAME);  // F4
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].kind, "stop");
   EXPECT_EQ(boxes.shown[0].text, gone);
@@ -440,7 +440,7 @@ TEST_F(CheckInOutTest, ABoardThatCanOnlyBeReadRefusesEveryChangeAtOnce) {
     open();
     EXPECT_TRUE(b.db.read_only());
     const std::string refusal = store::read_only_text(store::kUserFile);
-    cmd.INOUTQIK(b.st.MUSERNAME);
+    cmd.INOUTQIK(b.st.user.MUSERNAME);
     go("BAKER");
     cmd.INOUTUSR();
     cmd.INOUTMAN();

@@ -208,11 +208,11 @@ TEST(SysChek, ReadsTheSettings) {
   test::FakeMessageBoxes boxes;
   ASSERT_TRUE(SYS_CHEK(b.env, boxes).ok());
   EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_EQ(b.st.MSYSTINCR, 0.25);
-  EXPECT_EQ(b.st.MSYSTTIME, "24");
-  EXPECT_FALSE(b.st.MSYSTOPEN);
-  EXPECT_EQ(util::rtrim(b.st.MSYSTNAME), "Network In-Out System");
-  EXPECT_EQ(b.st.MSYSTDATA, 5);
+  EXPECT_EQ(b.st.settings.MSYSTINCR, 0.25);
+  EXPECT_EQ(b.st.settings.MSYSTTIME, "24");
+  EXPECT_FALSE(b.st.settings.MSYSTOPEN);
+  EXPECT_EQ(util::rtrim(b.st.settings.MSYSTNAME), "Network In-Out System");
+  EXPECT_EQ(b.st.settings.MSYSTDATA, 5);
   EXPECT_FALSE(b.db.used());
 }
 

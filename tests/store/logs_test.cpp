@@ -78,7 +78,7 @@ TEST(LogActy, WritesTheEntryCutToItsFields) {
   // Newest first.
   EXPECT_EQ(util::rtrim(rows[0][4]), "Checked In ANNA");
   EXPECT_EQ(util::trim(rows[0][5]), "");
-  EXPECT_EQ(rows[1][0], b.st.MUSERNAME);
+  EXPECT_EQ(rows[1][0], b.st.user.MUSERNAME);
   EXPECT_EQ(rows[1][1], "WIN");
   EXPECT_EQ(rows[1][2], "20261212");
   EXPECT_EQ(rows[1][3], "09:41");
@@ -88,9 +88,9 @@ TEST(LogActy, WritesTheEntryCutToItsFields) {
 
 TEST(LogActy, SwitchedOffWritesNothing) {
   Board b;
-  b.st.MSYSTACTY = false;
+  b.st.settings.MSYSTACTY = false;
   LOGACTY(b.env, "Checked In ANNA");
-  b.st.MSYSTERRS = false;
+  b.st.settings.MSYSTERRS = false;
   LOGERRS(b.env, "Record Access Error: USER.DB");
   EXPECT_TRUE(read_log(b, kActyFile, kActyNxFile, {"ACTYNAME"}).empty());
   EXPECT_TRUE(read_log(b, kErrsFile, kErrsNxFile, {"ERRSNAME"}).empty());

@@ -7,15 +7,15 @@ namespace {
 
 TEST(SysInit, DateFormatAndSlotTableFromTheSettings) {
   ProgramState st;
-  st.MSYSTDATE = "GE";
-  st.MSYSTTIME = "24";
+  st.settings.MSYSTDATE = "GE";
+  st.settings.MSYSTTIME = "24";
   SYS_INIT(st);
   EXPECT_EQ(st.date_format, util::DateFormat::German);
   EXPECT_EQ(st.MSHOW[156], "13:00   ");
 
   // An administrator switches to the 12-hour clock and an unknown date code.
-  st.MSYSTDATE = "XX";
-  st.MSYSTTIME = "12";
+  st.settings.MSYSTDATE = "XX";
+  st.settings.MSYSTTIME = "12";
   SYS_INIT(st);
   EXPECT_EQ(st.date_format, util::DateFormat::American);
   EXPECT_EQ(st.MSHOW[156], "01:00 PM");

@@ -14,7 +14,7 @@ namespace tavlex::test {
 
 Board::Board(bool create) {
   st.MDATAPATH = dir.str();
-  st.MUSERNAME = std::string("TEST PERSON") + std::string(53, ' ');
+  st.user.MUSERNAME = std::string("TEST PERSON") + std::string(53, ' ');
   db.set_deleted(true);
   if (create) {
     Status s = store::create_missing_tables(env);

@@ -333,7 +333,7 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
     s.close_all();
     ProgramState st;
     st.MDATAPATH = dir;
-    st.MUSERNAME = util::padr("ADMIN", 64);
+    st.user.MUSERNAME = util::padr("ADMIN", 64);
     util::FakeClock clock;
     util::NullEventPump pump;
     Env env{st, s, clock, pump};

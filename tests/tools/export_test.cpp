@@ -191,7 +191,7 @@ TEST_F(Exports, NothingIsOverdueWhileAutomaticCheckInIsOn) {
 
 TEST_F(Exports, LogsAsCsvAndJsonNewestFirst) {
   b.db.close_all();
-  b.st.MUSERNAME = util::padr("TESTER", 64);
+  b.st.user.MUSERNAME = util::padr("TESTER", 64);
   b.clock.set(util::Date::from_ymd(2026, 3, 4), 9, 5, 30);
   store::LOGACTY(b.env, "Checked Out O'BRIEN, \"JR\"", std::string("Lunch, \xc3\xa0 midi"));
   b.clock.set(util::Date::from_ymd(2026, 3, 4), 14, 45, 0);

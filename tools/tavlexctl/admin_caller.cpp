@@ -55,7 +55,7 @@ std::unique_ptr<identity::Caller> people_admin(const std::string& datadir, bool 
     fail(allowed.error().message);
     return nullptr;
   }
-  env.st.MUSERADMN = true;
+  env.st.user.MUSERADMN = true;
   return std::move(*caller);
 }
 

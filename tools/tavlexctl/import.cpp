@@ -27,8 +27,8 @@ int run_import(const std::string& datadir, Args& args) {
   Env& env = caller->env;
 
   // The rights the import dialog proposes: the installation's, unless given.
-  const Result<admin::ImportCount> count =
-      admin::import_names(env, words[0], admin.value_or(env.st.MSYSTADMN), alter.value_or(env.st.MSYSTALTA), 0);
+  const Result<admin::ImportCount> count = admin::import_names(env, words[0], admin.value_or(env.st.settings.MSYSTADMN),
+                                                               alter.value_or(env.st.settings.MSYSTALTA), 0);
   if (!count) return conclude(env.st, fail(words[0] + ": " + count.error().message));
   std::printf("%zu added, %zu skipped\n", count->added, count->skipped);
   if (count->rejected) std::fprintf(stderr, "tavlexctl: %zu lines rejected: %s\n", count->rejected, admin::kTextRule);

@@ -71,11 +71,11 @@ int run_out(const std::string& datadir, Args& args) {
     // A time earlier than now is tomorrow's.
     const bool tomorrow = back_hour * 60 + back_minute < now.hour * 60 + now.minute;
     a.date_back = now.date.add_days(tomorrow ? 1 : 0);
-    a.time_back = util::TIMETOCHAR(util::PAD2(back_hour) + ":" + util::PAD2(back_minute), env.st.MSYSTTIME);
+    a.time_back = util::TIMETOCHAR(util::PAD2(back_hour) + ":" + util::PAD2(back_minute), env.st.settings.MSYSTTIME);
   } else if (hours_text) {
     const status::ClockTime t = status::due_back_clock(now.hour, now.minute, hours);
     a.date_back = now.date.add_days(t.days_later);
-    a.time_back = util::TIMETOCHAR(util::PAD2(t.hour) + ":" + util::PAD2(t.minute), env.st.MSYSTTIME);
+    a.time_back = util::TIMETOCHAR(util::PAD2(t.hour) + ":" + util::PAD2(t.minute), env.st.settings.MSYSTTIME);
   }
   const Status written = status::write_check_out(env, unavailable ? status::kUnavailable : status::kOut, a);
   return finish_status_change(*target, written, (unavailable ? "Unavailable " : "Checked Out ") + target->name);

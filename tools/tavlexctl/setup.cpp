@@ -48,14 +48,17 @@ std::string list_item(const std::vector<std::string>& items, const std::string& 
 
 void print_settings(const ProgramState& st) {
   auto yn = [](bool b) { return b ? "on" : "off"; };
-  std::printf("name\t%s\n", util::printable(util::trim(st.MSYSTNAME)).c_str());
-  std::printf("acty\t%s\nerrs\t%s\nopen\t%s\nbuff\t%s\nmeter\t%s\n", yn(st.MSYSTACTY), yn(st.MSYSTERRS),
-              yn(st.MSYSTOPEN), yn(st.MSYSTBUFF), yn(st.MSYSTUMTR));
-  std::printf("date\t%s\nclock\t%s\n", util::trim(st.MSYSTDATE).c_str(), util::trim(st.MSYSTTIME).c_str());
-  std::printf("admin\t%s\nalter\t%s\n", yn(st.MSYSTADMN), yn(st.MSYSTALTA));
-  std::printf("auto\t%s\nhome\t%s\nfull\t%s\n", yn(st.MSYSTAUTO), yn(st.MSYSTHOME), yn(st.MSYSTFULL));
-  std::printf("absence\t%s\ninterval\t%s\n", util::trim(admin::absence_name(st.MSYSTINCR)).c_str(),
-              util::trim(admin::interval_name(st.MSYSTDATA)).c_str());
+  std::printf("name\t%s\n", util::printable(util::trim(st.settings.MSYSTNAME)).c_str());
+  std::printf("acty\t%s\nerrs\t%s\nopen\t%s\nbuff\t%s\nmeter\t%s\n", yn(st.settings.MSYSTACTY),
+              yn(st.settings.MSYSTERRS), yn(st.settings.MSYSTOPEN), yn(st.settings.MSYSTBUFF),
+              yn(st.settings.MSYSTUMTR));
+  std::printf("date\t%s\nclock\t%s\n", util::trim(st.settings.MSYSTDATE).c_str(),
+              util::trim(st.settings.MSYSTTIME).c_str());
+  std::printf("admin\t%s\nalter\t%s\n", yn(st.settings.MSYSTADMN), yn(st.settings.MSYSTALTA));
+  std::printf("auto\t%s\nhome\t%s\nfull\t%s\n", yn(st.settings.MSYSTAUTO), yn(st.settings.MSYSTHOME),
+              yn(st.settings.MSYSTFULL));
+  std::printf("absence\t%s\ninterval\t%s\n", util::trim(admin::absence_name(st.settings.MSYSTINCR)).c_str(),
+              util::trim(admin::interval_name(st.settings.MSYSTDATA)).c_str());
 }
 
 int run_setup(const std::string& datadir, Args& args) {

@@ -47,7 +47,7 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   // Alter rights come from the caller's record; a caller without one has none.
   const bool caller_found = db.seek(store::person_key(t.caller->name));
   if (!caller_found && held()) return std::nullopt;
-  st.MUSERALTA = caller_found && db.get_l("USERALTA");
+  st.user.MUSERALTA = caller_found && db.get_l("USERALTA");
   if (name.empty() || !db.seek(store::person_key(name))) {
     if (!held()) fail("no person named '" + name + "'");
     return std::nullopt;

@@ -27,7 +27,7 @@ void list_windows(QMenu* menu, QMdiArea* mdi) {
 }  // namespace
 
 QMenuBar* BUILDMENU(const ProgramState& st, QMdiArea* mdi, std::function<void(int)> run, QWidget* parent) {
-  const shell::MenuResource* resource = shell::find_menu(shell::menu_name(st.MUSERADMN));
+  const shell::MenuResource* resource = shell::find_menu(shell::menu_name(st.user.MUSERADMN));
   auto* bar = new QMenuBar(parent);
   bar->setObjectName(QString::fromStdString(resource->name));
   for (const auto& pulldown : resource->pulldowns) {
@@ -45,7 +45,7 @@ QMenuBar* BUILDMENU(const ProgramState& st, QMdiArea* mdi, std::function<void(in
       }
       const shell::Command* command = shell::find_command(entry.item);
       // Administration items are set up only for an administrator.
-      if (!command || (command->admin && !st.MUSERADMN)) continue;
+      if (!command || (command->admin && !st.user.MUSERADMN)) continue;
       QAction* action = menu->addAction(QString::fromStdString(entry.caption));
       action->setObjectName(QStringLiteral("item%1").arg(entry.item));
       action->setData(entry.item);

@@ -67,7 +67,7 @@ ListingWindow::~ListingWindow() {
 }
 
 void ListingWindow::register_procedures(shell::Procedures& procs) {
-  procs.set(shell::Procedure::INOUTHME, [this] { logic_.INOUTHME(env_.st.MUSERNAME); });
+  procs.set(shell::Procedure::INOUTHME, [this] { logic_.INOUTHME(env_.st.user.MUSERNAME); });
   procs.set(shell::Procedure::INOUTFND, [this] { logic_.INOUTFND(); });
   procs.set(shell::Procedure::INOUTSRT, [this] { logic_.INOUTSRT(); });
   procs.set(shell::Procedure::INOUTUPD, [this] { logic_.INOUTUPD(); });
@@ -177,12 +177,13 @@ void ListingWindow::make_view() {
   hooks.moved = [this](std::uint32_t recno) { go_to(recno); };
   hooks.current = [this] { return current_record(); };
   hooks.double_click = [this] { procs_.run(shell::Procedure::INOUTUSR); };
-  hooks.right_click = [this] { logic_.INOUTHME(env_.st.MUSERNAME); };
+  hooks.right_click = [this] { logic_.INOUTHME(env_.st.user.MUSERNAME); };
   hooks.rows_taken = [this] { fit_columns(false); };
   view_ = new ListingView(model, std::move(hooks));
   model->setParent(view_);
   const ProgramState& st = env_.st;
-  const int widths[] = {st.MUSERCOL1, st.MUSERCOL2, st.MUSERCOL3, st.MUSERCOL4, st.MUSERCOL5, st.MUSERCOL6};
+  const int widths[] = {st.user.MUSERCOL1, st.user.MUSERCOL2, st.user.MUSERCOL3,
+                        st.user.MUSERCOL4, st.user.MUSERCOL5, st.user.MUSERCOL6};
   QHeaderView* header = view_->horizontalHeader();
   // A width is taken exactly as stored, however narrow.
   header->setMinimumSectionSize(
@@ -280,7 +281,7 @@ void ListingWindow::fit_columns(bool font_changed) {
 void ListingWindow::header_clicked(int column) {
   // "User Name" sorts by name, the status picture's column by status; each
   // is F7 when the listing is in the other order. The other headers do nothing.
-  const int sort = env_.st.MUSERSORT;
+  const int sort = env_.st.user.MUSERSORT;
   if ((column == 1 && sort == 2) || (column == 0 && sort != 2)) procs_.run(shell::Procedure::INOUTSRT);
 }
 

@@ -61,7 +61,7 @@ void MainWindow::set_icon(const QString& name) {
 }
 
 QString MainWindow::status_tip() const {
-  const QString who = QString::fromStdString(util::trim(st_.MUSERNAME));
+  const QString who = QString::fromStdString(util::trim(st_.user.MUSERNAME));
   QString status;
   if (icon_name_ == "LOGO_I")
     status = "in";

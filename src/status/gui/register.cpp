@@ -31,7 +31,7 @@ void register_procedures(tavlex::gui::Board& board) {
   auto c = std::make_shared<Commands>(env, *listing, &board.window());
   board.procedures().set(shell::Procedure::INOUTUSR, [c] { c->cmd.INOUTUSR(); });
   board.procedures().set(shell::Procedure::INOUTMAN, [c] { c->cmd.INOUTMAN(); });
-  board.procedures().set(shell::Procedure::INOUTQIK, [c, &env] { c->cmd.INOUTQIK(env.st.MUSERNAME); });
+  board.procedures().set(shell::Procedure::INOUTQIK, [c, &env] { c->cmd.INOUTQIK(env.st.user.MUSERNAME); });
 }
 
 }  // namespace tavlex::status::gui

@@ -66,7 +66,7 @@ class AdminDialogsTest : public QObject {
 
   void systemSetupWithAnUnknownDateCodeAndCancel() {
     test::GuiBoard b;
-    b.st.MSYSTDATE = "XX";
+    b.st.settings.MSYSTDATE = "XX";
     {
       store::Session s;
       QVERIFY(s.use(b.st.data_file(store::kSystFile), "S"));
@@ -92,7 +92,7 @@ class AdminDialogsTest : public QObject {
 
   void inOutSetupKeepsAValueOutsideItsList() {
     test::GuiBoard b;
-    b.st.MSYSTINCR = 9;
+    b.st.settings.MSYSTINCR = 9;
     QStringList help;
     QtTvlxSetupDialog dialog(nullptr, [&](const QString& k) { help << k; });
     when_shown([&](QWidget* d) {
@@ -111,7 +111,7 @@ class AdminDialogsTest : public QObject {
     QVERIFY(ADMN_TVLX(b.env, dialog).ok());
     QCOMPARE(help, QStringList{"In-Out Setup"});
     QCOMPARE(b.syst("SYSTINCR"), std::string("9.00"));
-    QCOMPARE(b.st.MSYSTDATA, 0);
+    QCOMPARE(b.st.settings.MSYSTDATA, 0);
     QCOMPARE(b.syst("SYSTHOME"), std::string("F"));
     QCOMPARE(b.log(store::kActyFile), QStringList{"JANE SMITH|Changed In-Out Setup"});
   }
@@ -194,13 +194,13 @@ class AdminDialogsTest : public QObject {
                         Procedure::ADMN_INDX, Procedure::ADMN_SUMM})
       QVERIFY(board.procedures().available(p));
 
-    b.st.MUSERADMN = false;  // reached without the menu: refused all the same
+    b.st.user.MUSERADMN = false;  // reached without the menu: refused all the same
     tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
     board.procedures().run(Procedure::ADMN_SUMM);
     QCOMPARE(tavlex::gui::QtMessageBoxes::lastText(), QString(kNoAdminRight));
     QVERIFY(!QApplication::activeModalWidget());
 
-    b.st.MUSERADMN = true;
+    b.st.user.MUSERADMN = true;
     QString shown;
     when_shown([&](QWidget* d) {
       shown = child<QLabel>(d, 102)->text();

@@ -33,8 +33,8 @@ struct GuiBoard {
 
   GuiBoard() {
     st.MDATAPATH = dir.path().toStdString();
-    st.MUSERNAME = util::padr("JANE SMITH", 64);
-    st.MUSERADMN = true;
+    st.user.MUSERNAME = util::padr("JANE SMITH", 64);
+    st.user.MUSERADMN = true;
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
   }

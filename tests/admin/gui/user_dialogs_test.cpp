@@ -67,9 +67,9 @@ struct Office {
 
   Office() {
     st.MDATAPATH = dir.path().toStdString();
-    st.MUSERADMN = true;
-    st.MSYSTADMN = false;
-    st.MSYSTALTA = false;
+    st.user.MUSERADMN = true;
+    st.settings.MSYSTADMN = false;
+    st.settings.MSYSTALTA = false;
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     if (!store::open_people(env)) qFatal("cannot open USER.DB");
@@ -253,11 +253,11 @@ class UserDialogsTest : public QObject {
   // closes, the dialog runs on USER.DB, the listing comes back with the change.
   void theBoardRunsBothCommands() {
     Office o;
-    o.st.MSYSTTIME = "24";
+    o.st.settings.MSYSTTIME = "24";
     store::SYS_INIT(o.st);
-    o.st.MSYSTUMTR = false;
-    o.st.MUSERADMN = true;
-    o.st.MUSERNAME = util::padr("ADAMS", 64);
+    o.st.settings.MSYSTUMTR = false;
+    o.st.user.MUSERADMN = true;
+    o.st.user.MUSERNAME = util::padr("ADAMS", 64);
     shell::StatusIcon icon;
     auto board = std::make_unique<tavlex::gui::Board>(
         o.st, icon, o.boxes, o.pump, [] {}, &o.env);

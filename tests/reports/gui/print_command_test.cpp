@@ -31,7 +31,7 @@ class PrintCommandTest : public QObject {
     QTemporaryDir dir;
     ProgramState st;
     st.MDATAPATH = dir.path().toStdString();
-    st.MUSERNAME = util::padr("ADAMS", 64);
+    st.user.MUSERNAME = util::padr("ADAMS", 64);
     st.MSHOW = util::build_slot_table("12");
     Session db;
     util::FakeClock clock;

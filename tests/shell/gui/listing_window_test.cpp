@@ -62,13 +62,13 @@ struct Office {
   explicit Office(int sort = 1, bool update = false, std::array<int, 6> widths = shell::kDefaultColumnWidths) {
     st.MDATAPATH = dir.path().toStdString();
     shell::set_column_widths(st, {widths.begin(), widths.end()});
-    st.MSYSTTIME = "12";
+    st.settings.MSYSTTIME = "12";
     store::SYS_INIT(st);
-    st.MSYSTUMTR = false;
-    st.MSYSTHOME = true;
-    st.MUSERNAME = util::padr("SMITH", 64);
-    st.MUSERADMN = true;
-    st.MUSERSORT = sort;
+    st.settings.MSYSTUMTR = false;
+    st.settings.MSYSTHOME = true;
+    st.user.MUSERNAME = util::padr("SMITH", 64);
+    st.user.MUSERADMN = true;
+    st.user.MUSERSORT = sort;
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     add("ADAMS", "I");
@@ -334,7 +334,7 @@ void ListingWindowTest::sortTitle() {
   Office o;
   QTest::keyClick(&o.window(), Qt::Key_F7);
   QCOMPARE(o.listing().window()->windowTitle(), QString("Sorted by Status"));
-  QCOMPARE(o.st.MUSERSORT, 2);
+  QCOMPARE(o.st.user.MUSERSORT, 2);
   QCOMPARE(o.names(), QStringList({"BAKER", "SMITH", "ADAMS", "SMALL", "SNOW", "WHITE"}));
   QCOMPARE(o.highlighted(), QString("SMITH"));
   QTest::keyClick(&o.window(), Qt::Key_F7);
@@ -385,8 +385,8 @@ void ListingWindowTest::widthsSurviveAnAdministrationCommand() {
   o.key(Qt::Key_W);
   o.window().run_command(305);
   QCOMPARE(o.ran, QStringList({"ADMN_USER"}));
-  QCOMPARE(o.st.MUSERCOL2, 203);
-  QCOMPARE(o.st.MUSERCOL6, 99);
+  QCOMPARE(o.st.user.MUSERCOL2, 203);
+  QCOMPARE(o.st.user.MUSERCOL6, 99);
   QVERIFY(o.listing().view());
   QCOMPARE(o.view().horizontalHeader()->sectionSize(1), 203);
   QCOMPARE(o.view().horizontalHeader()->sectionSize(5), 99);
@@ -417,7 +417,7 @@ void ListingWindowTest::preferencesDialog() {
     QTest::mouseClick(d->control_as<QPushButton>(901), Qt::LeftButton);
   });
   QTest::keyClick(&o.window(), Qt::Key_F10);
-  QCOMPARE(o.st.MUSERCOL3, 150);  // the widths were saved first
+  QCOMPARE(o.st.user.MUSERCOL3, 150);  // the widths were saved first
   const QPalette pal = o.view().palette();
   QCOMPARE(pal.color(QPalette::Text), from_rgb_value(16777215));
   QCOMPARE(pal.color(QPalette::Base), from_rgb_value(0));
@@ -437,7 +437,7 @@ void ListingWindowTest::preferencesDialog() {
 
 void ListingWindowTest::updateShowsTheMeter() {
   Office o;
-  o.st.MSYSTUMTR = true;
+  o.st.settings.MSYSTUMTR = true;
   {
     store::Session other;  // a change the live check would read
     QVERIFY(other.use(o.st.data_file(store::kUserFile), "DUSER"));
@@ -466,7 +466,7 @@ void ListingWindowTest::updateShowsTheMeter() {
   QVERIFY(seen);
   QVERIFY(!o.listing().meter());
   QVERIFY(o.window().bar()->isEnabled());
-  QCOMPARE(o.st.MUSERSORT, 2);  // the sort ran after the walk
+  QCOMPARE(o.st.user.MUSERSORT, 2);  // the sort ran after the walk
   QCOMPARE(o.highlighted(), QString("SMITH"));
   QVERIFY(o.listing().logic().rows().reads() > reads);
 }
@@ -641,9 +641,9 @@ void ListingWindowTest::columnsFitTheirTextsAndDraggedWidthsStayExact() {
 
     header->resizeSection(3, 75);  // dragged narrower
     o.board->listing().GET_COLS();
-    QCOMPARE(o.st.MUSERCOL4, 75);
-    QCOMPARE(o.st.MUSERCOL3, 120);  // still following its texts
-    QCOMPARE(o.st.MUSERCOL1, 20);
+    QCOMPARE(o.st.user.MUSERCOL4, 75);
+    QCOMPARE(o.st.user.MUSERCOL3, 120);  // still following its texts
+    QCOMPARE(o.st.user.MUSERCOL1, 20);
   }
   Office narrow(1, false, {20, 31, 120, 9, 170, 170});
   QHeaderView* header = narrow.view().horizontalHeader();
@@ -651,9 +651,9 @@ void ListingWindowTest::columnsFitTheirTextsAndDraggedWidthsStayExact() {
   QCOMPARE(header->sectionSize(1), 31);
   QCOMPARE(header->sectionSize(3), 9);
   narrow.board->listing().GET_COLS();
-  QCOMPARE(narrow.st.MUSERCOL1, 20);
-  QCOMPARE(narrow.st.MUSERCOL2, 31);
-  QCOMPARE(narrow.st.MUSERCOL4, 9);
+  QCOMPARE(narrow.st.user.MUSERCOL1, 20);
+  QCOMPARE(narrow.st.user.MUSERCOL2, 31);
+  QCOMPARE(narrow.st.user.MUSERCOL4, 9);
 }
 
 // While the table has rows exactly one row is highlighted and in view: a
@@ -721,15 +721,15 @@ void ListingWindowTest::headersOfNameAndStatusSort() {
                       QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2));
   };
   click_header(1);
-  QCOMPARE(o.st.MUSERSORT, 1);
+  QCOMPARE(o.st.user.MUSERSORT, 1);
   click_header(0);
-  QCOMPARE(o.st.MUSERSORT, 2);
+  QCOMPARE(o.st.user.MUSERSORT, 2);
   QCOMPARE(o.listing().window()->windowTitle(), QString("Sorted by Status"));
   QCOMPARE(o.highlighted(), QString("SMITH"));
   click_header(0);
   click_header(4);
-  QCOMPARE(o.st.MUSERSORT, 2);
+  QCOMPARE(o.st.user.MUSERSORT, 2);
   click_header(1);
-  QCOMPARE(o.st.MUSERSORT, 1);
+  QCOMPARE(o.st.user.MUSERSORT, 1);
   QCOMPARE(o.names().first(), QString("ADAMS"));
 }

@@ -55,10 +55,10 @@ struct Fixture {
   std::unique_ptr<Board> board;
 
   explicit Fixture(bool admin, const std::string& status = "I", bool read_only = false) {
-    st.MUSERADMN = admin;
+    st.user.MUSERADMN = admin;
     st.read_only = read_only;
-    st.MUSERNAME = "JANE SMITH";
-    st.MSYSTNAME = "Harbour Street Office        ";
+    st.user.MUSERNAME = "JANE SMITH";
+    st.settings.MSYSTNAME = "Harbour Street Office        ";
     st.shell.CMYSTAT = status;
     icon.update(status);
     board = std::make_unique<Board>(st, icon, boxes, pump, [this] { ran << "close all tables"; });
@@ -269,7 +269,7 @@ class MainWindowTest : public QObject {
   // text as soon as the command ends.
   void messageBarFollowsTheInstallationName() {
     Fixture f(true);
-    f.board->procedures().set(shell::Procedure::ADMN_SYST, [&f] { f.st.MSYSTNAME = "Quay Side Office   "; });
+    f.board->procedures().set(shell::Procedure::ADMN_SYST, [&f] { f.st.settings.MSYSTNAME = "Quay Side Office   "; });
     f.window().run_command(301);
     QCOMPARE(f.window().message_bar()->text(), QString("Quay Side Office"));
   }

@@ -32,7 +32,7 @@ struct Office {
   Office() {
     st.MDATAPATH = dir.path().toStdString();
     store::SYS_INIT(st);
-    st.MSYSTAUTO = false;
+    st.settings.MSYSTAUTO = false;
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     add("ADAMS", "I", {}, 0);
@@ -113,7 +113,7 @@ void OverdueMarkingTest::marksWhoIsPastTheDueBackAsTheClockMoves() {
 
 void OverdueMarkingTest::nothingIsMarkedWhileAutomaticCheckInIsOn() {
   Office o;
-  o.st.MSYSTAUTO = true;
+  o.st.settings.MSYSTAUTO = true;
   shell::ListingRows rows(o.db, o.st, o.clock);
   gui::ListingModel model(rows);
   QCOMPARE(marks(model), QStringList({"-", "-", "-", "-"}));

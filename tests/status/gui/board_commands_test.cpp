@@ -41,11 +41,11 @@ struct Office {
 
   Office() {
     st.MDATAPATH = dir.path().toStdString();
-    st.MSYSTTIME = "12";
+    st.settings.MSYSTTIME = "12";
     store::SYS_INIT(st);
-    st.MSYSTUMTR = false;
-    st.MUSERNAME = util::padr("SMITH", 64);
-    st.MUSERSORT = 2;  // by status
+    st.settings.MSYSTUMTR = false;
+    st.user.MUSERNAME = util::padr("SMITH", 64);
+    st.user.MUSERSORT = 2;  // by status
     db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     db.select(1);
