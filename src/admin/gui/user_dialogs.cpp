@@ -93,15 +93,15 @@ UserListDialog::UserListDialog(UserAdmin& admin, QWidget* parent)
     connect(view, &QTableView::doubleClicked, this, [this] { edit(); });
     view->installEventFilter(this);
   }
-  auto act = [this](Status (UserAdmin::*f)(bool), bool arg) {
-    return [this, f, arg] {
+  auto edit_with = [this](bool add) {
+    return [this, add] {
       choose_row();
-      (void)(admin_.*f)(arg);  // what failed was said in a box
+      (void)admin_.USER_EDIT(add);  // what failed was said in a box
       refresh();
     };
   };
-  on_click(ui.id901, this, act(&UserAdmin::USER_EDIT, true));
-  on_click(ui.id902, this, act(&UserAdmin::USER_EDIT, false));
+  on_click(ui.id901, this, edit_with(true));
+  on_click(ui.id902, this, edit_with(false));
   on_click(ui.id903, this, [this] {
     choose_row();
     (void)admin_.USER_DELE();  // what failed was said in a box
