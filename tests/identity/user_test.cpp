@@ -52,7 +52,6 @@ class SignOn : public ::testing::Test, public Board {
   netware::Shell shell{net};
   std::string ini;
   FakeLogon logon;
-  test::FakeMessageBoxes boxes;
 };
 
 TEST(NetworkSource, FullNameOrLoginName) {

@@ -13,9 +13,7 @@
 namespace tavlex::test {
 
 Board::Board(bool create) {
-  st.MDATAPATH = dir.str();
   st.user.MUSERNAME = std::string("TEST PERSON") + std::string(53, ' ');
-  db.set_deleted(true);
   if (create) {
     Status s = store::create_missing_tables(env);
     EXPECT_TRUE(s.ok()) << (s ? "" : s.error().message);
@@ -40,14 +38,10 @@ void Board::add_person(const std::string& name, const std::string& status) {
 namespace tavlex::test {
 
 void make_board_tables(const std::string& dir, const std::string& clock, const std::string& name) {
-  ProgramState st;
-  st.MDATAPATH = dir;
-  store::Session db;
-  util::FakeClock time;
-  util::NullEventPump pump;
-  Env env{st, db, time, pump};
-  ASSERT_TRUE(store::create_missing_tables(env).ok());
-  ASSERT_TRUE(db.use(st.data_file(store::kSystFile), store::kSystAlias, store::OpenMode::Exclusive));
+  FakeWorkstation ws(dir);
+  store::Session& db = ws.db;
+  ASSERT_TRUE(store::create_missing_tables(ws.env).ok());
+  ASSERT_TRUE(db.use(ws.path(store::kSystFile), store::kSystAlias, store::OpenMode::Exclusive));
   db.go_top();
   ASSERT_TRUE(db.put_c("SYSTTIME", clock).ok());
   if (!name.empty()) {

@@ -4,39 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "store/env.h"
-#include "store/session.h"
-#include "support/fake_boxes.h"
-#include "support/fake_clock.h"
-#include "support/tempdir.h"
-#include "util/clock.h"
-#include "util/ports.h"
-#include "util/state.h"
+#include "support/test_env.h"
 
 namespace tavlex::test {
 
-// Counts the calls and can run a hook on each.
-class FakeEventPump final : public util::EventPump {
- public:
-  void process_pending_events() override {
-    ++calls;
-    if (hook) hook();
-  }
-  int calls = 0;
-  std::function<void()> hook;
-};
-
-struct Board {
-  TempDir dir;
-  ProgramState st;
-  store::Session db;
-  util::FakeClock clock;
-  FakeEventPump pump;
-  Env env{st, db, clock, pump};
-
+// The test environment with the four tables made and a person signed on.
+struct Board : TestEnv {
   // Creates the four tables with their index files (unless `create` is false).
   explicit Board(bool create = true);
-  std::string path(const std::string& file) const { return st.data_file(file); }
 
   // Opens USER.DB shared in work area 1 with both orders, as the listing does.
   void open_users();
