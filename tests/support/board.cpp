@@ -9,6 +9,7 @@
 #include "store/dbcheck.h"
 #include "store/people.h"
 #include "store/tables.h"
+#include "util/text.h"
 
 namespace tavlex::test {
 
@@ -48,6 +49,14 @@ void make_board_tables(const std::string& dir, const std::string& clock, const s
     ASSERT_TRUE(db.put_c("SYSTNAME", name).ok());
   }
   db.close_all();
+}
+
+std::vector<std::string> each_record(const std::string& table, const char* field) {
+  store::Session s;
+  if (!s.use(table, "PEEK")) return {"cannot open"};
+  std::vector<std::string> out;
+  for (s.go_top(); !s.eof(); s.skip(1)) out.push_back(util::trim(s.get_c(field)));
+  return out;
 }
 
 void sign_on_tools_as(const std::string& windir, const std::string& user) {

@@ -28,6 +28,10 @@ namespace tavlex::test {
 // check does, then sets the system record's clock and, when given, its name.
 void make_board_tables(const std::string& dir, const std::string& clock = "12", const std::string& name = "");
 
+// One field of every record of a table, trimmed, in record order: a log's
+// entries oldest first ("cannot open" when the table cannot be opened).
+std::vector<std::string> each_record(const std::string& table, const char* field);
+
 // Makes the tools sign on as `user` through a KESTRIN.INI in `windir`, with no
 // network shell (sets TAVLEX_NETWORK and TAVLEX_WINDIR for child processes).
 void sign_on_tools_as(const std::string& windir, const std::string& user);
