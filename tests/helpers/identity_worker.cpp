@@ -11,7 +11,7 @@
 
 #include "identity/user.h"
 #include "netware/transports.h"
-#include "workstation.h"
+#include "support/workstation.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "store/logs.h"
 #include "store/session.h"
 #include "store/tables.h"
+#include "support/workstation.h"
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
-#include "workstation.h"
 
 using namespace tavlex;
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "admin/people.h"
-#include "workstation.h"
+#include "support/workstation.h"
 
 int main(int argc, char* argv[]) {
   using namespace tavlex;

@@ -13,28 +13,28 @@
 #include "admin/rebuild.h"
 #include "store/env.h"
 #include "store/session.h"
+#include "support/workstation.h"
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
-#include "workstation.h"
 
 using namespace tavlex;
 
 namespace {
 
+// Stops for good at the `at`-th wait (0: never).
 class StopAt final : public util::EventPump {
  public:
-  explicit StopAt(long at) : at_(at) {}
   void process_pending_events() override {
-    if (++calls_ == at_) {
+    if (++calls_ == at) {
       std::printf("reached\n");
       std::fflush(stdout);
       for (;;) ::pause();
     }
   }
+  long at = 0;
 
  private:
-  long at_;
   long calls_ = 0;
 };
 
@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: rebuild_worker DATADIR STOP_AT\n");
     return 2;
   }
-  StopAt pump(std::atol(argv[2]));
-  test::Workstation ws(argv[1], &pump);
+  test::WorkstationOf<util::SystemClock, StopAt> ws(argv[1]);
+  ws.pump.at = std::atol(argv[2]);
   Env& env = ws.env;
   NoScreen screen;
   const bool ok = admin::BLD_INDEX1(env, screen);

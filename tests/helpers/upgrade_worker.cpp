@@ -16,10 +16,10 @@
 
 #include "store/session.h"
 #include "store/upgrade.h"
+#include "support/workstation.h"
 #include "util/clock.h"
 #include "util/ports.h"
 #include "util/state.h"
-#include "workstation.h"
 
 using namespace tavlex;
 

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "identity/logon.h"
-#include "store/env.h"
 #include "store/tables.h"
-#include "support/fake_boxes.h"
-#include "support/fake_clock.h"
-#include "support/tempdir.h"
+#include "support/test_env.h"
 #include "util/text.h"
 
 namespace tavlex::identity::testing {
@@ -59,14 +56,10 @@ struct Row {
   bool deleted = false;
 };
 
-// The data directory and one workstation on it.
-class Board {
+// The data directory and one workstation on it, whose clock can act at its first wait.
+class Board : public test::TestEnvOf<HookClock> {
  public:
-  Board() {
-    st.MDATAPATH = dir.str();
-    db.set_deleted(true);
-    create_user_table();
-  }
+  Board() { create_user_table(); }
 
   void create_user_table() {
     ASSERT_TRUE(store::Session::create_table(st.data_file(store::kUserFile), store::user_fields()).ok());
@@ -146,13 +139,6 @@ class Board {
     s.close_all();
     return v;
   }
-
-  test::TempDir dir;
-  ProgramState st;
-  store::Session db;
-  HookClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
 };
 
 }  // namespace tavlex::identity::testing

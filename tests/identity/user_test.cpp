@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,8 +13,10 @@
 #include "identity/profile.h"
 #include "netware/transports.h"
 #include "store/dbcheck.h"
+#include "store/file.h"
 #include "store/index_check.h"
 #include "store/people.h"
+#include "support/board.h"
 #include "support/process.h"
 
 namespace tavlex::identity {
@@ -52,7 +55,6 @@ class SignOn : public ::testing::Test, public Board {
   netware::Shell shell{net};
   std::string ini;
   FakeLogon logon;
-  test::FakeMessageBoxes boxes;
 };
 
 TEST(NetworkSource, FullNameOrLoginName) {
@@ -431,6 +433,43 @@ TEST_F(SignOn, LockedRecordStillSignsOnUnrecorded) {
   ASSERT_TRUE(sign_on("pat").ok());
   other.close_all();
   EXPECT_EQ(field("pat", [](store::Session& s) { return s.get_n("USERLOGS"); }), 0);
+}
+
+// A full disk when the sign-on is recorded: the person is signed on, the
+// record keeps its count and date, and the error log says why.
+TEST_F(SignOn, ASignOnThatCannotBeRecordedIsLoggedAndNotCounted) {
+  ASSERT_TRUE(store::create_missing_tables(env).ok());
+  add("pat");
+  store::set_fault(store::FaultPlan{store::FaultOp::Write, 1, ENOSPC});
+  const Result<std::string> signed_on = sign_on("pat");
+  store::set_fault(std::nullopt);
+  EXPECT_EQ(signed_on.value_or("?"), "OK");
+  EXPECT_EQ(st.user.MUSERNAME, util::padr("PAT", 64));
+  EXPECT_TRUE(boxes.stops.empty());
+  EXPECT_EQ(field("pat", [](store::Session& s) { return s.get_n("USERLOGS"); }), 0);
+  EXPECT_TRUE(field("pat", [](store::Session& s) { return s.get_d("USERDATE"); }).empty());
+  EXPECT_EQ(test::each_record(st.data_file(store::kErrsFile), "ERRSNAME"),
+            std::vector<std::string>{"File Access Error: USER.DB"});
+  EXPECT_FALSE(db.used());
+}
+
+// A full disk at sign-off: the preferences stay as they were on the record,
+// the failure is returned and logged, and no box holds up the closing program.
+TEST_F(SignOn, ASignOffThatCannotWriteThePreferencesIsLoggedAndFails) {
+  ASSERT_TRUE(store::create_missing_tables(env).ok());
+  ASSERT_TRUE(sign_on("zed").ok());
+  const double sort = field("zed", [](store::Session& s) { return s.get_n("USERSORT"); });
+  st.user.MUSERSORT = sort == 2 ? 1 : 2;
+  store::set_fault(store::FaultPlan{store::FaultOp::Write, 1, ENOSPC});
+  const Status bye = BYE_USER(env, boxes);
+  store::set_fault(std::nullopt);
+  ASSERT_FALSE(bye.ok());
+  EXPECT_NE(bye.error().message.find("disk full"), std::string::npos) << bye.error().message;
+  EXPECT_EQ(field("zed", [](store::Session& s) { return s.get_n("USERSORT"); }), sort);
+  EXPECT_EQ(test::each_record(st.data_file(store::kErrsFile), "ERRSNAME"),
+            std::vector<std::string>{"File Access Error: USER.DB"});
+  EXPECT_TRUE(boxes.stops.empty());
+  EXPECT_FALSE(db.used());
 }
 
 TEST_F(SignOn, EmptyFieldsLoadDefaultsAndByeUserWritesPreferencesBack) {

@@ -5,8 +5,7 @@
 
 #include "reports/harness.h"
 #include "store/tables.h"
-#include "support/fake_clock.h"
-#include "support/tempdir.h"
+#include "support/test_env.h"
 
 namespace tavlex::reports::test {
 namespace {
@@ -14,10 +13,10 @@ namespace {
 using store::OpenMode;
 using store::Session;
 
-class DataDir : public ::testing::Test {
+class DataDir : public ::testing::Test, public tavlex::test::TestEnv {
  protected:
   void SetUp() override {
-    st.MDATAPATH = dir.str();
+    clock.set(util::Date::from_ymd(1995, 6, 5), 9, 41, 37);
     st.settings.MSYSTNAME = util::padr("Acme Office", 30);
     st.MSHOW = util::build_slot_table("12");
     for (const store::TableDef& t : store::board_tables()) {
@@ -56,14 +55,7 @@ class DataDir : public ::testing::Test {
     return out;
   }
 
-  tavlex::test::TempDir dir;
-  ProgramState st;
-  Session db;
-  util::FakeClock clock{util::Date::from_ymd(1995, 6, 5), 9, 41, 37};
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
   FakeLog log;
-  FakeMessageBoxes boxes;
 };
 
 TEST_F(DataDir, InOutListingByNameOrStatus) {

@@ -1,5 +1,8 @@
 // The person's display preferences through "USERSET".
+#include <cerrno>
+
 #include "listing_fixture.h"
+#include "store/file.h"
 
 namespace tavlex::test {
 namespace {
@@ -78,6 +81,38 @@ TEST_F(UserDisp, CancelChangesNothingAndUnknownNamesKeepTheirSetting) {
   EXPECT_EQ(b.st.user.MUSERFACE, "R");
   EXPECT_EQ(b.st.user.MUSERBACK, 1);
   EXPECT_EQ(logic.font(), (shell::FontSpec{"ARIAL", false, false, 10}));
+}
+
+// Choices that cannot be written (whichever step of the write fails) apply
+// for this session; the error log says why and nothing claims them stored.
+TEST_F(UserDisp, ChoicesThatCannotBeWrittenAreLoggedAndNotClaimed) {
+  struct Case {
+    const char* name;
+    bool buffered;  // MSYSTBUFF: the record is synced before its lock goes
+    store::FaultOp op;
+    int error;
+  };
+  // The record-write cases come first: a failed sync leaves the record written.
+  const Case cases[] = {{"record write", false, store::FaultOp::Write, ENOSPC},
+                        {"record write, synced", true, store::FaultOp::Write, ENOSPC},
+                        {"sync", true, store::FaultOp::Sync, EIO}};
+  std::vector<std::string> logged;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.st.settings.MSYSTBUFF = c.buffered;
+    screen.preferences_answer = choice();
+    store::set_fault(store::FaultPlan{c.op, 1, c.error});
+    logic.USER_DISP();
+    store::set_fault(std::nullopt);
+    EXPECT_EQ(b.st.shell.MBACK, 0);  // the look applies all the same
+    if (c.op == store::FaultOp::Write) {
+      EXPECT_EQ(field("TEST PERSON", "USERCOMM"), "Default Comment");
+    }
+    logged.push_back("File Access Error: USER.DB");
+    EXPECT_EQ(errors(), logged);
+    EXPECT_TRUE(activity().empty());
+    EXPECT_EQ(b.db.recno(), here);
+  }
 }
 
 TEST_F(UserDisp, LockedRecordLogsAnErrorButTheLookStillApplies) {

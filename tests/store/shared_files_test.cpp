@@ -217,18 +217,15 @@ TEST(SharedFiles, APackAndARebuildKeepThePermissionsAndGroupOfWhatTheyReplace) {
 }
 
 TEST(SharedFiles, NewFilesInASetGroupIdDirectoryLetTheGroupWrite) {
-  test::TempDir shared;
+  test::TestEnv board;
+  const test::TempDir& shared = board.dir;
   ASSERT_EQ(::chmod(shared.str().c_str(), 02775), 0);
   if (const auto group = other_group()) {
     ASSERT_EQ(::chown(shared.str().c_str(), static_cast<uid_t>(-1), *group), 0);
   }
   Umask usual(022);
-  ProgramState st;
-  st.MDATAPATH = shared.str();
-  Session db;
-  util::FakeClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
+  ProgramState& st = board.st;
+  Env& env = board.env;
   ASSERT_TRUE(create_missing_tables(env).ok());
   for (const char* f : kEight) {
     EXPECT_EQ(test::file_mode(st.data_file(f)), 0664u) << f;

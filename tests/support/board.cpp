@@ -9,13 +9,12 @@
 #include "store/dbcheck.h"
 #include "store/people.h"
 #include "store/tables.h"
+#include "util/text.h"
 
 namespace tavlex::test {
 
 Board::Board(bool create) {
-  st.MDATAPATH = dir.str();
   st.user.MUSERNAME = std::string("TEST PERSON") + std::string(53, ' ');
-  db.set_deleted(true);
   if (create) {
     Status s = store::create_missing_tables(env);
     EXPECT_TRUE(s.ok()) << (s ? "" : s.error().message);
@@ -40,20 +39,24 @@ void Board::add_person(const std::string& name, const std::string& status) {
 namespace tavlex::test {
 
 void make_board_tables(const std::string& dir, const std::string& clock, const std::string& name) {
-  ProgramState st;
-  st.MDATAPATH = dir;
-  store::Session db;
-  util::FakeClock time;
-  util::NullEventPump pump;
-  Env env{st, db, time, pump};
-  ASSERT_TRUE(store::create_missing_tables(env).ok());
-  ASSERT_TRUE(db.use(st.data_file(store::kSystFile), store::kSystAlias, store::OpenMode::Exclusive));
+  FakeWorkstation ws(dir);
+  store::Session& db = ws.db;
+  ASSERT_TRUE(store::create_missing_tables(ws.env).ok());
+  ASSERT_TRUE(db.use(ws.path(store::kSystFile), store::kSystAlias, store::OpenMode::Exclusive));
   db.go_top();
   ASSERT_TRUE(db.put_c("SYSTTIME", clock).ok());
   if (!name.empty()) {
     ASSERT_TRUE(db.put_c("SYSTNAME", name).ok());
   }
   db.close_all();
+}
+
+std::vector<std::string> each_record(const std::string& table, const char* field) {
+  store::Session s;
+  if (!s.use(table, "PEEK")) return {"cannot open"};
+  std::vector<std::string> out;
+  for (s.go_top(); !s.eof(); s.skip(1)) out.push_back(util::trim(s.get_c(field)));
+  return out;
 }
 
 void sign_on_tools_as(const std::string& windir, const std::string& user) {

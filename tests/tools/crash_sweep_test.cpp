@@ -126,14 +126,8 @@ std::uint32_t record_count(const std::string& dir, const char* file) {
 
 // The start-up check of the next board to start (its repairs are told there).
 void start_up_check(const std::string& dir) {
-  ProgramState st;
-  st.MDATAPATH = dir;
-  Session db;
-  db.set_deleted(true);
-  util::FakeClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
-  (void)store::NTX_CHEK(env);
+  test::FakeWorkstation next(dir);
+  (void)store::NTX_CHEK(next.env);
 }
 
 // The tables (all when none are named) against their headers and indexes.
@@ -331,14 +325,10 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
       s.unlock();
     }
     s.close_all();
-    ProgramState st;
-    st.MDATAPATH = dir;
-    st.user.MUSERNAME = util::padr("ADMIN", 64);
-    util::FakeClock clock;
-    util::NullEventPump pump;
-    Env env{st, s, clock, pump};
-    for (const std::string& e : kOldActy) store::LOGACTY(env, e);
-    store::LOGERRS(env, "Record Access Error: USER.DB");
+    test::FakeWorkstation ws(dir);
+    ws.st.user.MUSERNAME = util::padr("ADMIN", 64);
+    for (const std::string& e : kOldActy) store::LOGACTY(ws.env, e);
+    store::LOGERRS(ws.env, "Record Access Error: USER.DB");
     ASSERT_TRUE(verifies(dir));
   }
 

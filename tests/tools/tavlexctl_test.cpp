@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +40,22 @@ TEST(Tavlexctl, UsageAndHelp) {
   test::TempDir dir;
   EXPECT_EQ(ctl({dir.str(), "no-such-verb"}), 2);
   EXPECT_EQ(ctl({dir.str(), "summary", "--bogus"}), 2);
+}
+
+// Output that cannot be written (a full disk behind standard output) is a
+// failure, never a success.
+TEST(Tavlexctl, OutputThatCannotBeWrittenFails) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  test::TempDir dir;
+  ASSERT_EQ(demo(dir, dir.file("board")), 0);
+  for (const std::string& args : {std::string("--help"), dir.file("board") + " list"}) {
+    const std::string command = test::bin_path("tavlexctl") + " " + args + " >/dev/full 2>" + dir.file("err");
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+    EXPECT_EQ(test::read_file(dir.file("err")), "tavlexctl: cannot write the output: No space left on device\n")
+        << args;
+  }
 }
 
 TEST(Tavlexctl, InitMakesTheBoardAndLeavesAnExistingTableAlone) {

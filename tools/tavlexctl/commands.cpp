@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -21,6 +22,17 @@ std::map<std::string, Verb>& verbs() {
 void print_overview(FILE* out) { std::fputs(util::help_text(program_help()).c_str(), out); }
 
 bool is_help(const char* s) { return std::strcmp(s, "--help") == 0 || std::strcmp(s, "-h") == 0; }
+
+// What was printed must reach standard output: a full disk behind it is a
+// failure, never a success.
+int output_written(int code) {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return code;
+  std::fprintf(stderr, "tavlexctl: cannot write the output%s%s\n", flushed ? "" : ": ",
+               flushed ? "" : std::strerror(error));
+  return code == kOk ? kFailure : code;
+}
 
 }  // namespace
 
@@ -128,7 +140,9 @@ int usage(const std::string& verb, const std::string& message) {
   return kUsage;
 }
 
-int run(int argc, char* argv[]) {
+namespace {
+
+int run_command(int argc, char* argv[]) {
   if (argc < 2) {
     print_overview(stderr);
     return kUsage;
@@ -166,5 +180,9 @@ int run(int argc, char* argv[]) {
   Args args(std::vector<std::string>(argv + 3, argv + argc));
   return it->second.run(datadir, args);
 }
+
+}  // namespace
+
+int run(int argc, char* argv[]) { return output_written(run_command(argc, argv)); }
 
 }  // namespace tavlex::ctl

@@ -5,37 +5,23 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
 #include "store/dbcheck.h"
-#include "store/env.h"
 #include "store/session.h"
 #include "store/tables.h"
-#include "support/fake_clock.h"
 #include "support/gui/dialogs.h"
-#include "util/clock.h"
-#include "util/ports.h"
-#include "util/state.h"
+#include "support/test_env.h"
 #include "util/text.h"
 
 namespace tavlex::test {
 
-struct GuiBoard {
-  QTemporaryDir dir;
-  ProgramState st;
-  store::Session db;
-  util::FakeClock clock;
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
-
+struct GuiBoard : TestEnvOf<util::FakeClock, util::NullEventPump> {
   GuiBoard() {
-    st.MDATAPATH = dir.path().toStdString();
     st.user.MUSERNAME = util::padr("JANE SMITH", 64);
     st.user.MUSERADMN = true;
-    db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
   }
   // The entries of a log in record order, "USERNAME|text".

@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -24,7 +23,7 @@
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
-#include "support/fake_clock.h"
+#include "support/test_env.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/file_dialog.h"
 #include "util/gui/message_boxes.h"
@@ -56,21 +55,11 @@ void when_dialog(const QString& name, std::function<void(QDialog*)> act, int tri
 
 QAbstractButton* button(QDialog* d, int id) { return tavlex::gui::control_as<QAbstractButton>(d, id); }
 
-struct Office {
-  QTemporaryDir dir;
-  ProgramState st;
-  store::Session db;
-  util::FakeClock clock;
-  tavlex::gui::QtEventPump pump;
-  Env env{st, db, clock, pump};
-  tavlex::gui::QtMessageBoxes boxes;
-
+struct Office : test::TestEnvOf<util::FakeClock, tavlex::gui::QtEventPump, tavlex::gui::QtMessageBoxes> {
   Office() {
-    st.MDATAPATH = dir.path().toStdString();
     st.user.MUSERADMN = true;
     st.settings.MSYSTADMN = false;
     st.settings.MSYSTALTA = false;
-    db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     if (!store::open_people(env)) qFatal("cannot open USER.DB");
     for (const char* name : {"ADAMS", "SMITH"}) add_person(env, {store::person_key(name), "", false, false}, false);
@@ -215,7 +204,7 @@ class UserDialogsTest : public QObject {
 
   void theImportRunsFromTheDialogs() {
     Office o;
-    const QString path = o.dir.filePath("Staff.txt");  // the name's case is kept
+    const QString path = QString::fromStdString(o.dir.file("Staff.txt"));  // the name's case is kept
     std::ofstream(path.toStdString(), std::ios::binary) << "jones\r\nadams\r\nBaker\r\n";
     QtImportPorts ports(nullptr, {});
     UserImport imp(o.env, o.boxes, ports);

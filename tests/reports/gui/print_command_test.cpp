@@ -6,13 +6,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "store/tables.h"
-#include "support/fake_clock.h"
 #include "support/gui/dialogs.h"
+#include "support/test_env.h"
 #include "util/text.h"
 
 using namespace tavlex;
@@ -28,15 +27,11 @@ class PrintCommandTest : public QObject {
   Q_OBJECT
  private slots:
   void toFileFromTheListing() {
-    QTemporaryDir dir;
-    ProgramState st;
-    st.MDATAPATH = dir.path().toStdString();
+    test::TestEnvOf<util::FakeClock, util::NullEventPump> board;
+    ProgramState& st = board.st;
+    Session& db = board.db;
     st.user.MUSERNAME = util::padr("ADAMS", 64);
     st.MSHOW = util::build_slot_table("12");
-    Session db;
-    util::FakeClock clock;
-    util::NullEventPump pump;
-    Env env{st, db, clock, pump};
     for (const TableDef& t : board_tables()) {
       QVERIFY(Session::create_table(st.data_file(t.file), t.fields()).ok());
       QVERIFY(db.use(st.data_file(t.file), t.alias, OpenMode::Exclusive));
@@ -58,7 +53,7 @@ class PrintCommandTest : public QObject {
     QVERIFY(db.seek("BAKER"));
     const auto baker = db.recno();
 
-    const QString out = dir.filePath("LISTING.TXT");
+    const QString out = QString::fromStdString(board.dir.file("LISTING.TXT"));
     bool filled = false;
     QTimer::singleShot(0, [&] {
       click(QApplication::activeModalWidget(), 902);  // PRINT1: to a file
@@ -73,8 +68,8 @@ class PrintCommandTest : public QObject {
         click(d, 901);
       });
     });
-    test::FakeMessageBoxes boxes;
-    reports::gui::print_report(env, reports::Kind::Tvlx, boxes);
+    test::FakeMessageBoxes& boxes = board.boxes;
+    reports::gui::print_report(board.env, reports::Kind::Tvlx, boxes);
 
     QVERIFY(filled);
     QVERIFY(boxes.stops.empty());

@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -32,9 +31,8 @@
 #include "store/file.h"
 #include "store/settings.h"
 #include "store/tables.h"
-#include "support/fake_boxes.h"
-#include "support/fake_clock.h"
 #include "support/gui/dialogs.h"
+#include "support/test_env.h"
 #include "util/gui/event_pump.h"
 #include "util/text.h"
 
@@ -46,21 +44,14 @@ namespace {
 const util::Date kToday = util::Date::from_ymd(1995, 6, 5);
 
 // An office of six people; the listing built for SMITH, an administrator.
-struct Office {
-  QTemporaryDir dir;
-  ProgramState st;
-  store::Session db;
-  util::FakeClock clock{kToday, 9, 3};
-  QtEventPump pump;
-  Env env{st, db, clock, pump};
+struct Office : test::TestEnvOf<util::FakeClock, QtEventPump> {
   shell::StatusIcon icon;
-  test::FakeMessageBoxes boxes;
   QStringList ran;
   std::unique_ptr<Board> board;
 
   // `update`: built with the immediate update, with an overdue person OLDEN.
   explicit Office(int sort = 1, bool update = false, std::array<int, 6> widths = shell::kDefaultColumnWidths) {
-    st.MDATAPATH = dir.path().toStdString();
+    clock.set(kToday, 9, 3);
     shell::set_column_widths(st, {widths.begin(), widths.end()});
     st.settings.MSYSTTIME = "12";
     store::SYS_INIT(st);
@@ -69,7 +60,6 @@ struct Office {
     st.user.MUSERNAME = util::padr("SMITH", 64);
     st.user.MUSERADMN = true;
     st.user.MUSERSORT = sort;
-    db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     add("ADAMS", "I");
     add("BAKER", "O", "Lunch");

@@ -4,14 +4,13 @@
 #include <QColor>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "shell/gui/listing_model.h"
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
-#include "support/fake_clock.h"
+#include "support/test_env.h"
 #include "util/ports.h"
 
 using namespace tavlex;
@@ -21,19 +20,11 @@ namespace {
 const util::Date kToday = util::Date::from_ymd(1995, 6, 5);
 constexpr int kNineAm = 9 * 12 + 1;  // the slot that begins at 09:00
 
-struct Office {
-  QTemporaryDir dir;
-  ProgramState st;
-  store::Session db;
-  util::FakeClock clock{kToday, 8, 50};
-  util::NullEventPump pump;
-  Env env{st, db, clock, pump};
-
+struct Office : test::TestEnvOf<util::FakeClock, util::NullEventPump> {
   Office() {
-    st.MDATAPATH = dir.path().toStdString();
+    clock.set(kToday, 8, 50);
     store::SYS_INIT(st);
     st.settings.MSYSTAUTO = false;
-    db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     add("ADAMS", "I", {}, 0);
     add("BAKER", "O", kToday, kNineAm);               // due at 09:00 today

@@ -14,6 +14,7 @@
 
 #include "store/env.h"
 #include "support/fake_clock.h"
+#include "support/workstation.h"
 #include "util/clock.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
@@ -57,14 +58,10 @@ class WallWindowTest : public QObject {
   }
 
   void pagesCountsAndAChangeFromAnotherProcess() {
-    ProgramState st;
-    st.MDATAPATH = board.toStdString();
-    store::Session db;
-    util::FakeClock clock;
-    util::NullEventPump pump;
-    Env env{st, db, clock, pump};
+    test::WorkstationOf<util::FakeClock, util::NullEventPump> ws(board.toStdString());
+    util::FakeClock& clock = ws.clock;
     gui::QtMessageBoxes boxes;
-    shell::Wall wall(env);
+    shell::Wall wall(ws.env);
     const auto before = snapshot(board);
     QVERIFY(wall.open(boxes).ok());
     gui::WallWindow window(wall, boxes);

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -15,8 +14,8 @@
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
-#include "support/fake_clock.h"
 #include "support/gui/dialogs.h"
+#include "support/test_env.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/resource_library.h"
 #include "util/text.h"
@@ -28,25 +27,17 @@ namespace {
 
 using test::when_shown;
 
-struct Office {
-  QTemporaryDir dir;
-  ProgramState st;
-  store::Session db;
-  util::FakeClock clock{util::Date::from_ymd(2026, 6, 5), 9, 3};
-  QtEventPump pump;
-  Env env{st, db, clock, pump};
+struct Office : test::TestEnvOf<util::FakeClock, QtEventPump> {
   shell::StatusIcon icon;
-  test::FakeMessageBoxes boxes;
   std::unique_ptr<Board> board;
 
   Office() {
-    st.MDATAPATH = dir.path().toStdString();
+    clock.set(util::Date::from_ymd(2026, 6, 5), 9, 3);
     st.settings.MSYSTTIME = "12";
     store::SYS_INIT(st);
     st.settings.MSYSTUMTR = false;
     st.user.MUSERNAME = util::padr("SMITH", 64);
     st.user.MUSERSORT = 2;  // by status
-    db.set_deleted(true);
     if (!store::create_missing_tables(env).ok()) qFatal("cannot create the tables");
     db.select(1);
     db.use(st.data_file(store::kUserFile), store::kUserAlias);
