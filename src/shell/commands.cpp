@@ -56,7 +56,7 @@ const std::vector<BarButton>& bar_buttons() {
 void INOUTEND(Shell& sh) {
   sh.listing.discard_timer();
   sh.st.shell.CSEEK.clear();
-  sh.listing.redraw_seek();
+  sh.listing_controls.redraw_seek();
   sh.listing.GET_COLS();
   sh.listing.close();
   if (sh.close_all_tables) sh.close_all_tables();
@@ -73,11 +73,11 @@ namespace {
 // Print and preferences keep the listing open but pause its timer, so that no
 // automatic update starts underneath them.
 void with_timer_paused(Shell& sh, bool save_widths, Procedure p) {
-  sh.listing.INOUTTMR(false);
+  sh.listing_controls.INOUTTMR(false);
   if (save_widths) sh.listing.GET_COLS();
   sh.procs.run(p);
-  sh.listing.INOUTTMR(true);
-  sh.listing.focus();
+  sh.listing_controls.INOUTTMR(true);
+  sh.listing_controls.focus();
 }
 
 Procedure admin_procedure(int item) {
@@ -146,7 +146,7 @@ void run_command(Shell& sh, int item) {
       break;
     case 401:
       sh.screen.open_help_index();
-      sh.listing.focus();
+      sh.listing_controls.focus();
       break;
     case 402:
       INOUTABT(sh);

@@ -10,6 +10,7 @@
 #include "shell/listing.h"
 #include "shell/procedures.h"
 #include "shell/walk_guard.h"
+#include "status/listing_port.h"
 #include "util/ports.h"
 #include "util/state.h"
 
@@ -80,6 +81,7 @@ struct Shell {
   ProgramState& st;
   util::EventPump& pump;
   Listing& listing;
+  status::ListingControls& listing_controls;  // the listing's timer, search field and focus
   Procedures& procs;
   Screen& screen;
   // Closes every open table (the table engine's close-all).

@@ -20,7 +20,7 @@ struct Log {
   std::vector<std::string> calls;
 };
 
-struct FakeListing : Listing {
+struct FakeListing : Listing, status::ListingControls {
   Log& log;
   ProgramState& st;
   explicit FakeListing(Log& l, ProgramState& s) : log(l), st(s) {}
@@ -53,7 +53,7 @@ struct Commands : ::testing::Test {
   FakeScreen screen{log};
   test::FakeMessageBoxes boxes;
   Procedures procs{boxes};
-  Shell sh{st, pump, listing, procs, screen, [this] { log.calls.push_back("close all tables"); }};
+  Shell sh{st, pump, listing, listing, procs, screen, [this] { log.calls.push_back("close all tables"); }};
 
   Commands() {
     boxes.on_show = [this](const test::FakeMessageBoxes::Shown& box) {

@@ -219,12 +219,9 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
 
   struct : shell::Listing {
     void INOUTLST(bool) override {}
-    void INOUTTMR(bool) override {}
     void GET_COLS() override {}
     void discard_timer() override {}
-    void redraw_seek() override {}
     void close() override {}
-    void focus() override {}
   } listing;
   struct : shell::Screen {
     void open_help_index() override {}
@@ -235,7 +232,7 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
   shell::Procedures procs(boxes);
   procs.set(shell::Procedure::INOUTSRT, [&] { logic.INOUTSRT(); });
   procs.set(shell::Procedure::INOUTFND, [&] { logic.INOUTFND(); });
-  shell::Shell sh{b.st, b.pump, listing, procs, main_window, {}, &logic.guard()};
+  shell::Shell sh{b.st, b.pump, listing, screen, procs, main_window, {}, &logic.guard()};
   screen.find_answer = "EVANS";
 
   std::vector<std::string> seen;

@@ -25,6 +25,7 @@ Board::Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxe
       procs_(boxes),
       own_listing_(std::make_unique<ListingWindow>(*env_, *window_, procs_, icon, boxes)),
       listing_(own_listing_.get()),
+      listing_controls_(own_listing_.get()),
       pump_(pump),
       close_all_tables_(std::move(close_all_tables)) {
   if (auto* qt_boxes = dynamic_cast<QtMessageBoxes*>(&boxes)) qt_boxes->set_parent(window_.get());
@@ -36,7 +37,10 @@ Board::~Board() {
   window_.reset();
 }
 
-void Board::set_listing(shell::Listing* listing) { listing_ = listing; }
+void Board::set_listing(shell::Listing& listing, status::ListingControls& controls) {
+  listing_ = &listing;
+  listing_controls_ = &controls;
+}
 
 void Board::build(bool status_control) {
   auto close_all = [this] {
@@ -44,7 +48,8 @@ void Board::build(bool status_control) {
     if (close_all_tables_) close_all_tables_();
   };
   shell::WalkGuard* walk = listing_ == own_listing_.get() ? &own_listing_->logic().guard() : nullptr;
-  shell_ = std::make_unique<shell::Shell>(shell::Shell{st_, pump_, *listing_, procs_, *window_, close_all, walk});
+  shell_ = std::make_unique<shell::Shell>(
+      shell::Shell{st_, pump_, *listing_, *listing_controls_, procs_, *window_, close_all, walk});
   window_->set_shell(shell_.get());
   window_->build(status_control);
 }

@@ -30,7 +30,7 @@ class Board {
   shell::Shell& shell() { return *shell_; }
 
   // Replaces the listing (the real one, or a fake in tests) before build().
-  void set_listing(shell::Listing* listing);
+  void set_listing(shell::Listing& listing, status::ListingControls& controls);
 
   void build(bool status_control);
   // Shows the window maximised and builds the listing with an immediate
@@ -46,6 +46,7 @@ class Board {
   shell::Procedures procs_;
   std::unique_ptr<ListingWindow> own_listing_;
   shell::Listing* listing_;
+  status::ListingControls* listing_controls_;
   std::unique_ptr<shell::Shell> shell_;
   util::EventPump& pump_;
   std::function<void()> close_all_tables_;

@@ -86,7 +86,7 @@ bool MainWindow::dismiss() {
   }
   if (!st_.shell.CSEEK.empty()) {
     st_.shell.CSEEK.clear();
-    if (shell_) shell_->listing.redraw_seek();
+    if (shell_) shell_->listing_controls.redraw_seek();
     return true;
   }
   return false;

@@ -531,7 +531,7 @@ void ListingWindowTest::liveCheckShowsChangesOnABoardInTheBackground() {
   elsewhere.show();
   elsewhere.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-  o.listing().run_timer(false);              // as while a command holds OTIMER
+  o.listing().INOUTTMR(false);               // as while a command holds OTIMER
   QVERIFY(calls([&] { fire(live); }) <= 2);  // nothing changed: the token only
 
   const QString worker = QString(TAVLEX_BIN_DIR) + "/listing_worker";

@@ -33,7 +33,7 @@ using namespace tavlex::gui;
 
 namespace {
 
-struct FakeListing : shell::Listing {
+struct FakeListing : shell::Listing, status::ListingControls {
   QStringList calls;
   void INOUTLST(bool update) override { calls << (update ? "INOUTLST(true)" : "INOUTLST(false)"); }
   void INOUTTMR(bool run) override { calls << (run ? "timer on" : "timer off"); }
@@ -65,7 +65,7 @@ struct Fixture {
     for (int p = static_cast<int>(shell::Procedure::INOUTUSR); p <= static_cast<int>(shell::Procedure::ADMN_SUMM); ++p)
       board->procedures().set(static_cast<shell::Procedure>(p),
                               [this, p] { ran << shell::procedure_name(static_cast<shell::Procedure>(p)); });
-    board->set_listing(&listing);
+    board->set_listing(listing, listing);
     board->build(shell::status_icon_name(status).has_value());
     window().resize(1024, 700);
     window().show();
