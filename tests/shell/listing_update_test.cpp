@@ -228,8 +228,7 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
     void show_about(const shell::AboutTexts&) override {}
     void close_main_window() override {}
   } main_window;
-  FakeMessageBoxes boxes;
-  shell::Procedures procs(boxes);
+  shell::Procedures procs;
   procs.set(shell::Procedure::INOUTSRT, [&] { logic.INOUTSRT(); });
   procs.set(shell::Procedure::INOUTFND, [&] { logic.INOUTFND(); });
   shell::Shell sh{b.st, b.pump, listing, screen, procs, main_window, {}, &logic.guard()};
@@ -245,9 +244,9 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
     const std::string name = b.db.eof() ? "<eof>" : util::rtrim(b.db.get_c("USERNAME"));
     if (seen.empty() || seen.back() != name) seen.push_back(name);
     if (++pumped == 2) {  // halfway through: sort, find, a key typed in the listing
-      shell::run_command(sh, shell::kSort);
-      shell::run_command(sh, shell::kFind);
-      shell::run_command(sh, shell::kSort);  // the same command twice runs once
+      EXPECT_TRUE(shell::run_command(sh, shell::kSort).ok());
+      EXPECT_TRUE(shell::run_command(sh, shell::kFind).ok());
+      EXPECT_TRUE(shell::run_command(sh, shell::kSort).ok());  // the same command twice runs once
       logic.KEYSEEK('D');
       EXPECT_EQ(logic.guard().waiting(), 2u);
     }

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
+#include "shell/gui/board_procedures.h"
 #include "util/clock.h"
 #include "util/gui/message_boxes.h"
 
@@ -22,7 +24,6 @@ Board::Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxe
       own_store_(env ? nullptr : std::make_unique<OwnStore>(st, pump)),
       env_(env ? env : &own_store_->env),
       window_(std::make_unique<MainWindow>(st, icon)),
-      procs_(boxes),
       own_listing_(std::make_unique<ListingWindow>(*env_, *window_, procs_, icon, boxes)),
       listing_(own_listing_.get()),
       listing_controls_(own_listing_.get()),
@@ -42,7 +43,8 @@ void Board::set_listing(shell::Listing& listing, status::ListingControls& contro
   listing_controls_ = &controls;
 }
 
-void Board::build(bool status_control) {
+Status Board::build(bool status_control) {
+  if (Status complete = procs_.complete(); !complete) return complete;
   auto close_all = [this] {
     env_->db.close_all();
     if (close_all_tables_) close_all_tables_();
@@ -52,6 +54,7 @@ void Board::build(bool status_control) {
       shell::Shell{st_, pump_, *listing_, *listing_controls_, procs_, *window_, close_all, walk});
   window_->set_shell(shell_.get());
   window_->build(status_control);
+  return {};
 }
 
 void Board::show() {
@@ -59,13 +62,17 @@ void Board::show() {
   QTimer::singleShot(0, window_.get(), [this] { listing_->INOUTLST(true); });
 }
 
-void QtFrame::run(bool status_control) {
+Status QtFrame::run(bool status_control) {
   Board board(st_, icon_, boxes_, pump_, close_all_tables_, env_);
-  if (setup_) setup_(board);
-  board.build(status_control);
+  register_board_procedures(board, boxes_);
+  if (Status built = board.build(status_control); !built) {
+    std::fprintf(stderr, "tavlex: %s\n", built.error().message.c_str());
+    return built;
+  }
   QObject::connect(&board.window(), &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   board.show();
   QApplication::exec();
+  return {};
 }
 
 }  // namespace tavlex::gui

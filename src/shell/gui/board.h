@@ -32,7 +32,9 @@ class Board {
   // Replaces the listing (the real one, or a fake in tests) before build().
   void set_listing(shell::Listing& listing, status::ListingControls& controls);
 
-  void build(bool status_control);
+  // The menu, the bar and the shell context; an error naming the procedures
+  // without their registration, and then nothing is built.
+  Status build(bool status_control);
   // Shows the window maximised and builds the listing with an immediate
   // update as soon as the window exists.
   void show();
@@ -52,20 +54,15 @@ class Board {
   std::function<void()> close_all_tables_;
 };
 
-// The program's main window as start-up runs it: build, show, event loop.
+// The program's main window as start-up runs it: every procedure registered
+// (register_board_procedures), build, show, event loop. A board that cannot be
+// built says why on the standard error and never shows.
 class QtFrame final : public shell::MainFrame {
  public:
-  using Setup = std::function<void(Board&)>;  // registers the procedures
   QtFrame(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
-          std::function<void()> close_all_tables, Setup setup = {}, Env* env = nullptr)
-      : st_(st),
-        icon_(icon),
-        boxes_(boxes),
-        pump_(pump),
-        close_all_tables_(std::move(close_all_tables)),
-        setup_(std::move(setup)),
-        env_(env) {}
-  void run(bool status_control) override;
+          std::function<void()> close_all_tables, Env* env = nullptr)
+      : st_(st), icon_(icon), boxes_(boxes), pump_(pump), close_all_tables_(std::move(close_all_tables)), env_(env) {}
+  Status run(bool status_control) override;
 
  private:
   ProgramState& st_;
@@ -73,7 +70,6 @@ class QtFrame final : public shell::MainFrame {
   util::MessageBoxes& boxes_;
   util::EventPump& pump_;
   std::function<void()> close_all_tables_;
-  Setup setup_;
   Env* env_;
 };
 

@@ -180,7 +180,7 @@ void ListingWindow::make_view() {
   };
   hooks.moved = [this](std::uint32_t recno) { go_to(recno); };
   hooks.current = [this] { return current_record(); };
-  hooks.double_click = [this] { procs_.run(shell::Procedure::INOUTUSR); };
+  hooks.double_click = [this] { report_fault(procs_.run(shell::Procedure::INOUTUSR)); };
   hooks.right_click = [this] { logic_.INOUTHME(env_.st.user.MUSERNAME); };
   hooks.rows_taken = [this] { fit_columns(false); };
   view_ = new ListingView(model, std::move(hooks));
@@ -286,7 +286,7 @@ void ListingWindow::header_clicked(int column) {
   // "User Name" sorts by name, the status picture's column by status; each
   // is F7 when the listing is in the other order. The other headers do nothing.
   const int sort = env_.st.user.MUSERSORT;
-  if ((column == 1 && sort == 2) || (column == 0 && sort != 2)) procs_.run(shell::Procedure::INOUTSRT);
+  if ((column == 1 && sort == 2) || (column == 0 && sort != 2)) report_fault(procs_.run(shell::Procedure::INOUTSRT));
 }
 
 // --- position ---------------------------------------------------------------------------------

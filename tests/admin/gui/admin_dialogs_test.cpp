@@ -196,7 +196,7 @@ class AdminDialogsTest : public QObject {
 
     b.st.user.MUSERADMN = false;  // reached without the menu: refused all the same
     tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
-    board.procedures().run(Procedure::ADMN_SUMM);
+    QVERIFY(board.procedures().run(Procedure::ADMN_SUMM).ok());
     QCOMPARE(tavlex::gui::QtMessageBoxes::lastText(), QString(kNoAdminRight));
     QVERIFY(!QApplication::activeModalWidget());
 
@@ -206,7 +206,7 @@ class AdminDialogsTest : public QObject {
       shown = child<QLabel>(d, 102)->text();
       click(d, 901);
     });
-    board.procedures().run(Procedure::ADMN_SUMM);
+    QVERIFY(board.procedures().run(Procedure::ADMN_SUMM).ok());
     QCOMPARE(shown, QStringLiteral("1"));  // SYST.DB's one record
   }
 

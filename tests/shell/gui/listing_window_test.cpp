@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/button_bar.h"
 #include "shell/gui/colours.h"
 #include "shell/gui/find_dialog.h"
@@ -87,10 +88,11 @@ struct Office {
 
     board = std::make_unique<Board>(
         st, icon, boxes, pump, [] {}, &env);
+    register_board_procedures(*board, boxes);
     board->listing_window()->set_fatal([this] { ran << "fatal"; });
     board->procedures().set(shell::Procedure::INOUTUSR, [this] { ran << "INOUTUSR " + current(); });
     board->procedures().set(shell::Procedure::ADMN_USER, [this] { ran << "ADMN_USER"; });
-    board->build(true);
+    if (!board->build(true)) qFatal("the board lacks a procedure");
     window().resize(1024, 700);
     window().show();
     window().activateWindow();

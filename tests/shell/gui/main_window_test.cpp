@@ -21,6 +21,7 @@
 
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/button_bar.h"
 #include "shell/gui/colours.h"
 #include "shell/gui/help_window.h"
@@ -66,7 +67,7 @@ struct Fixture {
       board->procedures().set(static_cast<shell::Procedure>(p),
                               [this, p] { ran << shell::procedure_name(static_cast<shell::Procedure>(p)); });
     board->set_listing(listing, listing);
-    board->build(shell::status_icon_name(status).has_value());
+    QVERIFY(board->build(shell::status_icon_name(status).has_value()).ok());
     window().resize(1024, 700);
     window().show();
     window().activateWindow();
@@ -313,12 +314,25 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.listing.calls, QStringList({"timer off", "redraw seek", "focus", "timer on"}));
   }
 
-  void commandNotBuiltYetSaysSoPlainly() {
-    Fixture f(false);
-    f.board->procedures().clear();  // nothing registered
-    QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
-    QTest::keyClick(f.window().mdi(), Qt::Key_F6);
-    QVERIFY(QtMessageBoxes::lastText().contains("not available yet"));
+  // The program's own registration leaves no procedure out; a board short of
+  // one is not built at all (the program then ends before its window shows),
+  // and says which are missing.
+  void everyProcedureIsRegisteredOrTheBoardIsNotBuilt() {
+    ProgramState st;
+    shell::StatusIcon icon;
+    QtMessageBoxes boxes;
+    QtEventPump pump;
+    Board full(st, icon, boxes, pump, {});
+    register_board_procedures(full, boxes);
+    QVERIFY(full.procedures().complete().ok());
+
+    Board partial(st, icon, boxes, pump, {});  // only the listing's own
+    const Status built = partial.build(true);
+    QVERIFY(!built.ok());
+    QCOMPARE(QString::fromStdString(built.error().message),
+             QString("no procedure registered for INOUTUSR, INOUTMAN, INOUTQIK, MAINPRINT, ROLLCALL, ADMN_SYST, "
+                     "ADMN_TVLX, ADMN_ACTY, ADMN_ERRS, ADMN_USER, ADMN_UIMP, ADMN_INDX, ADMN_SUMM"));
+    QVERIFY(!partial.window().menuBar()->findChild<QAction*>("item102"));
   }
 
   void fifthPullDownListsTheDocumentWindows() {
