@@ -80,8 +80,7 @@ int main(int argc, char* argv[]) {
   gui::QtVersionDialog version_dialog;
   shell::StoreSteps steps(board_steps, env, check_dialog, version_dialog, boxes);
 
-  gui::QtFrame frame(
-      st, icon, boxes, pump, [&steps] { steps.close_all_tables(); }, &env);
+  gui::QtFrame frame(env, icon, boxes, [&steps] { steps.close_all_tables(); });
 
   auto ending = shell::MAIN(st, QApplication::applicationFilePath().toStdString(), args, steps, frame, icon);
   return ending == shell::Ending::Normal ? 0 : 1;

@@ -15,7 +15,6 @@
 #include "admin/rights.h"
 #include "shell/gui/board.h"
 #include "store/settings.h"
-#include "util/gui/event_pump.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
 
@@ -185,9 +184,7 @@ class AdminDialogsTest : public QObject {
     test::GuiBoard b;
     shell::StatusIcon icon;
     tavlex::gui::QtMessageBoxes boxes;
-    tavlex::gui::QtEventPump pump;
-    tavlex::gui::Board board(
-        b.st, icon, boxes, pump, [] {}, &b.env);
+    tavlex::gui::Board board(b.env, icon, boxes, [] {});
     register_administration(board, boxes);
     using shell::Procedure;
     for (Procedure p : {Procedure::ADMN_SYST, Procedure::ADMN_TVLX, Procedure::ADMN_ACTY, Procedure::ADMN_ERRS,

@@ -259,8 +259,7 @@ class UserDialogsTest : public QObject {
     o.st.user.MUSERADMN = true;
     o.st.user.MUSERNAME = util::padr("ADAMS", 64);
     shell::StatusIcon icon;
-    auto board = std::make_unique<tavlex::gui::Board>(
-        o.st, icon, o.boxes, o.pump, [] {}, &o.env);
+    auto board = std::make_unique<tavlex::gui::Board>(o.env, icon, o.boxes, [] {});
     tavlex::gui::register_board_procedures(*board, o.boxes);
     QVERIFY(board->build(true).ok());
     board->window().resize(1024, 700);

@@ -86,8 +86,7 @@ struct Office {
     }
     db.close_all();
 
-    board = std::make_unique<Board>(
-        st, icon, boxes, pump, [] {}, &env);
+    board = std::make_unique<Board>(env, icon, boxes, [] {});
     register_board_procedures(*board, boxes);
     board->listing_window()->set_fatal([this] { ran << "fatal"; });
     board->procedures().set(shell::Procedure::INOUTUSR, [this] { ran << "INOUTUSR " + current(); });

@@ -14,11 +14,13 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
+#include "helpers/workstation.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/board.h"
 #include "shell/gui/board_procedures.h"
@@ -45,12 +47,15 @@ struct FakeListing : shell::Listing, status::ListingControls {
   void focus() override { calls << "focus"; }
 };
 
-// A board for one person, every procedure recording its name.
+// A board for one person on a fresh data directory, built as the program
+// builds it, every procedure recording its name.
 struct Fixture {
-  ProgramState st;
+  QTemporaryDir dir;
+  QtEventPump pump;
+  test::Workstation ws{dir.path().toStdString(), &pump};
+  ProgramState& st = ws.st;
   shell::StatusIcon icon;
   QtMessageBoxes boxes;
-  QtEventPump pump;
   FakeListing listing;
   QStringList ran;
   std::unique_ptr<Board> board;
@@ -62,7 +67,7 @@ struct Fixture {
     st.settings.MSYSTNAME = "Harbour Street Office        ";
     st.shell.CMYSTAT = status;
     icon.update(status);
-    board = std::make_unique<Board>(st, icon, boxes, pump, [this] { ran << "close all tables"; });
+    board = std::make_unique<Board>(ws.env, icon, boxes, [this] { ran << "close all tables"; });
     for (int p = static_cast<int>(shell::Procedure::INOUTUSR); p <= static_cast<int>(shell::Procedure::ADMN_SUMM); ++p)
       board->procedures().set(static_cast<shell::Procedure>(p),
                               [this, p] { ran << shell::procedure_name(static_cast<shell::Procedure>(p)); });
@@ -318,15 +323,16 @@ class MainWindowTest : public QObject {
   // one is not built at all (the program then ends before its window shows),
   // and says which are missing.
   void everyProcedureIsRegisteredOrTheBoardIsNotBuilt() {
-    ProgramState st;
+    QTemporaryDir dir;
+    QtEventPump pump;
+    test::Workstation ws(dir.path().toStdString(), &pump);
     shell::StatusIcon icon;
     QtMessageBoxes boxes;
-    QtEventPump pump;
-    Board full(st, icon, boxes, pump, {});
+    Board full(ws.env, icon, boxes, {});
     register_board_procedures(full, boxes);
     QVERIFY(full.procedures().complete().ok());
 
-    Board partial(st, icon, boxes, pump, {});  // only the listing's own
+    Board partial(ws.env, icon, boxes, {});  // only the listing's own
     const Status built = partial.build(true);
     QVERIFY(!built.ok());
     QCOMPARE(QString::fromStdString(built.error().message),

@@ -60,8 +60,7 @@ struct Office {
       db.unlock();
     }
     db.close_all();
-    board = std::make_unique<Board>(
-        st, icon, boxes, pump, [] {}, &env);
+    board = std::make_unique<Board>(env, icon, boxes, [] {});
     register_board_procedures(*board, boxes);
     if (!board->build(true)) qFatal("the board lacks a procedure");
     board->window().resize(1024, 700);
