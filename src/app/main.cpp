@@ -5,23 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "admin/gui/administration.h"
-#include "admin/gui/user_register.h"
 #include "identity/gui/first_run_dialog.h"
 #include "identity/gui/logon_dialog.h"
 #include "identity/profile.h"
 #include "identity/user.h"
 #include "netware/shell.h"
 #include "netware/transports.h"
-#include "reports/gui/print_command.h"
 #include "shell/about.h"
 #include "shell/board_steps.h"
 #include "shell/gui/board.h"
-#include "shell/gui/help_window.h"
 #include "shell/gui/wall_window.h"
 #include "shell/store_steps.h"
 #include "shell/usage.h"
-#include "status/gui/register.h"
 #include "store/gui/database_check_dialog.h"
 #include "store/gui/version_dialog.h"
 #include "store/session.h"
@@ -85,19 +80,7 @@ int main(int argc, char* argv[]) {
   gui::QtVersionDialog version_dialog;
   shell::StoreSteps steps(board_steps, env, check_dialog, version_dialog, boxes);
 
-  auto setup = [&env, &boxes](gui::Board& board) {
-    status::gui::register_procedures(board);
-    admin::gui::register_user_procedures(board, boxes);
-    QWidget* window = &board.window();
-    board.procedures().set(shell::Procedure::MAINPRINT, [&env, &boxes, window] {
-      reports::gui::print_report(env, reports::Kind::Tvlx, boxes, window,
-                                 [window](const QString& keyword) { gui::open_help(keyword, window); });
-    });
-    board.procedures().set(shell::Procedure::ROLLCALL, [&env, &boxes] { reports::gui::print_roll_call(env, boxes); });
-    admin::gui::register_administration(board, boxes);
-  };
-  gui::QtFrame frame(
-      st, icon, boxes, pump, [&steps] { steps.close_all_tables(); }, setup, &env);
+  gui::QtFrame frame(env, icon, boxes, [&steps] { steps.close_all_tables(); });
 
   auto ending = shell::MAIN(st, QApplication::applicationFilePath().toStdString(), args, steps, frame, icon);
   return ending == shell::Ending::Normal ? 0 : 1;

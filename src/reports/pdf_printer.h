@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "reports/report.h"
+#include "reports/printer.h"
 
 namespace tavlex::reports {
 

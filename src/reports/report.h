@@ -3,20 +3,18 @@
 // file. The report walks whatever table its row source stands on, in that
 // table's controlling order, and leaves the record position as it found it.
 //
-// The core reaches the screen and the printer through the ports below: one
-// call per dialog (values in, choice out), a progress meter, and a print job
-// that places text at positions given in points from the top left of the
-// printable area.
+// The core reaches the table, the screen, the printer and the logs through
+// the ports of row_source.h, report_ports.h and printer.h.
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "reports/kinds.h"
+#include "reports/printer.h"
+#include "reports/report_ports.h"
+#include "reports/row_source.h"
 #include "util/clock.h"
 #include "util/date.h"
 #include "util/ports.h"
@@ -25,57 +23,7 @@
 
 namespace tavlex::reports {
 
-// --- the four kinds ------------------------------------------------------------
-
-enum class Kind { Tvlx, Acty, Errs, User };
-
-struct Column {
-  const char* header;
-  int default_width;  // characters
-  int full_width;
-};
-
-struct KindDef {
-  Kind kind;
-  const char* code;          // "TVLX", "ACTY", "ERRS", "USER"
-  const char* title;         // initial heading line 2, and the name in log entries
-  const char* default_file;  // proposed file name for output to a file
-  bool logged;               // print events go to the logs
-  std::array<Column, 5> columns;
-};
-
-const KindDef& kind_def(Kind kind);
-// "TVLX", "ACTY", "ERRS", "USER" (exactly); none for anything else.
-std::optional<Kind> kind_from_code(std::string_view code);
-
-using Widths = std::array<int, 5>;
-using Values = std::array<std::string, 5>;
-
-Widths default_widths(Kind kind);
-Widths full_widths(Kind kind);
-
-// --- the rows ------------------------------------------------------------------
-
-// The current record's fields, read by name.
-class RecordFields {
- public:
-  virtual ~RecordFields() = default;
-  virtual std::string c(std::string_view field) const = 0;  // blanks kept
-  virtual double n(std::string_view field) const = 0;
-  virtual bool l(std::string_view field) const = 0;
-  virtual util::Date d(std::string_view field) const = 0;
-};
-
-// The table a report walks, in its controlling order; deleted records unseen.
-class RowSource : public RecordFields {
- public:
-  virtual std::uint32_t record_count() = 0;  // the table's record count, for the meter
-  virtual std::uint32_t position() = 0;      // the current record, to come back to
-  virtual void restore(std::uint32_t position) = 0;
-  virtual void first() = 0;
-  virtual bool at_end() = 0;
-  virtual void next() = 0;
-};
+// --- the column values ------------------------------------------------------
 
 // The five column values of the current record, uncut.
 Values column_values(Kind kind, const RecordFields& rec, const ProgramState& st);
@@ -91,97 +39,7 @@ std::string fill(std::string_view value, int width);
 // English weekday name ("Monday" ...) of a date; empty for the empty date.
 std::string weekday_name(const util::Date& date);
 
-// --- the ports -------------------------------------------------------------------
-
-// A progress window with a meter from 0 to 100; closed when destroyed.
-class Meter {
- public:
-  virtual ~Meter() = default;
-  virtual void set(int percent) = 0;
-};
-
-class NullMeter final : public Meter {
- public:
-  void set(int) override {}
-};
-
-enum class Destination { Printer, File, Cancel };
-enum class WidthSet { Default, Fit, Full };
-
-// What the printer and file dialogs show and edit. Heading lines are held
-// padded to 40 characters, the file name to 64.
-struct ReportForm {
-  std::string heading1;
-  std::string heading2;
-  std::string file_name;
-  PrintOptions options;
-  std::array<std::string, 5> headers;
-  Widths widths{};
-};
-
-// Gives the widths for the dialog's three width buttons (801 default, 802 fit
-// to data, 803 full) while the dialog stays open.
-using WidthSource = std::function<Widths(WidthSet)>;
-
-class ReportDialogs {
- public:
-  virtual ~ReportDialogs() = default;
-  // Where the report goes: the printer, a file, or nowhere (cancelled).
-  virtual Destination PRINT1() = 0;
-  // The printer (PRINT2) and file (PRINT3) dialogs: true on OK, with `form`
-  // holding what the person set; on cancel `form` is left as it was.
-  virtual bool PRINT2(ReportForm& form, const WidthSource& widths) = 0;
-  virtual bool PRINT3(ReportForm& form, const WidthSource& widths) = 0;
-  virtual std::unique_ptr<Meter> PRINTING() = 0;     // the meter while the report is output
-  virtual std::unique_ptr<Meter> CALCULATING() = 0;  // the meter while the fit-to-data widths are found
-  // The report went to this file (its full name), for the person to be told.
-  virtual void file_written(const std::string& /*path*/) {}
-};
-
-// A printer font's measures, in points.
-struct FontMetrics {
-  double line_height = 0;
-  double average_width = 0;
-};
-
-struct FontSpec {
-  std::string face;
-  int points = 0;
-  bool bold = false;
-};
-
-// One print job. Positions are in points (1/72 inch) from the top left of the
-// printable area.
-class PrintJob {
- public:
-  virtual ~PrintJob() = default;
-  virtual int status() const = 0;                   // greater than 0 when the printer could be opened
-  virtual int make_font(const FontSpec& spec) = 0;  // a font id for say()
-  virtual FontMetrics metrics(int font) const = 0;
-  virtual double page_length() const = 0;  // printable page length
-  virtual void start_page() = 0;
-  virtual void end_page() = 0;
-  virtual void say(double row, double col, std::string_view text, int font) = 0;
-  virtual void end() = 0;  // ends the job and sends the document
-  // After end(): whether the document reached its destination (a file
-  // printer can fail to write it).
-  virtual bool delivered() const { return true; }
-};
-
-// Opens print jobs on the system's default printer, without a selection dialog.
-class Printer {
- public:
-  virtual ~Printer() = default;
-  virtual std::unique_ptr<PrintJob> open(const std::string& document, bool landscape) = 0;
-};
-
-// Where print events are logged (the activity and error logs).
-class ReportLog {
- public:
-  virtual ~ReportLog() = default;
-  virtual void activity(const std::string& event) = 0;
-  virtual void error(const std::string& text) = 0;
-};
+// --- one report call --------------------------------------------------------
 
 // Everything one report call works with.
 struct ReportEnv {

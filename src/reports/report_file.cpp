@@ -1,5 +1,6 @@
 #include "reports/report_file.h"
 
+#include "reports/report.h"
 #include "reports/session_report.h"
 #include "store/tables.h"
 

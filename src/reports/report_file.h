@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "reports/report.h"
+#include "reports/kinds.h"
+#include "reports/printer.h"
+#include "reports/report_ports.h"
 #include "store/env.h"
 
 namespace tavlex::reports {

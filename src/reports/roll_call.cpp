@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "reports/report.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/report.h"
+#include "reports/printer.h"
+#include "reports/report_ports.h"
 #include "store/env.h"
 
 namespace tavlex::reports {

@@ -1,5 +1,6 @@
 #include "reports/session_report.h"
 
+#include "reports/report.h"
 #include "store/logs.h"
 
 namespace tavlex::reports {

@@ -2,7 +2,10 @@
 // a Session, the log entries go to ACTY.DB and ERRS.DB.
 #pragma once
 
-#include "reports/report.h"
+#include "reports/kinds.h"
+#include "reports/printer.h"
+#include "reports/report_ports.h"
+#include "reports/row_source.h"
 #include "store/env.h"
 
 namespace tavlex::reports {

@@ -80,13 +80,13 @@ AboutTexts about_texts(const ProgramState& st, const FreeResources& r) {
 }
 
 void INOUTABT(Shell& sh) {
-  sh.listing.INOUTTMR(false);
+  sh.listing_controls.INOUTTMR(false);
   sh.st.shell.CSEEK.clear();
-  sh.listing.redraw_seek();
+  sh.listing_controls.redraw_seek();
   sh.screen.show_about(about_texts(sh.st, measure_free_resources(sh.st.MDATAPATH)));
   sh.pump.process_pending_events();
-  sh.listing.focus();
-  sh.listing.INOUTTMR(true);
+  sh.listing_controls.focus();
+  sh.listing_controls.INOUTTMR(true);
 }
 
 }  // namespace tavlex::shell

@@ -56,28 +56,30 @@ const std::vector<BarButton>& bar_buttons() {
 void INOUTEND(Shell& sh) {
   sh.listing.discard_timer();
   sh.st.shell.CSEEK.clear();
-  sh.listing.redraw_seek();
+  sh.listing_controls.redraw_seek();
   sh.listing.GET_COLS();
   sh.listing.close();
   if (sh.close_all_tables) sh.close_all_tables();
 }
 
-void run_administration(Shell& sh, Procedure p) {
+Status run_administration(Shell& sh, Procedure p) {
   INOUTEND(sh);
-  sh.procs.run(p);
+  Status ran = sh.procs.run(p);
   sh.listing.INOUTLST(false);
+  return ran;
 }
 
 namespace {
 
 // Print and preferences keep the listing open but pause its timer, so that no
 // automatic update starts underneath them.
-void with_timer_paused(Shell& sh, bool save_widths, Procedure p) {
-  sh.listing.INOUTTMR(false);
+Status with_timer_paused(Shell& sh, bool save_widths, Procedure p) {
+  sh.listing_controls.INOUTTMR(false);
   if (save_widths) sh.listing.GET_COLS();
-  sh.procs.run(p);
-  sh.listing.INOUTTMR(true);
-  sh.listing.focus();
+  Status ran = sh.procs.run(p);
+  sh.listing_controls.INOUTTMR(true);
+  sh.listing_controls.focus();
+  return ran;
 }
 
 Procedure admin_procedure(int item) {
@@ -103,62 +105,53 @@ Procedure admin_procedure(int item) {
 
 }  // namespace
 
-void run_command(Shell& sh, int item) {
+Status run_command(Shell& sh, int item) {
   const Command* c = find_command(item);
-  if (!c) return;
+  if (!c) return {};
   // The menu of a person without rights holds no administration item; this
   // guards every other way in as well.
-  if (c->admin && !sh.st.user.MUSERADMN) return;
+  if (c->admin && !sh.st.user.MUSERADMN) return {};
   if (sh.walk && sh.walk->active() && item != kHelp && item != kAbout) {
-    sh.walk->run_or_defer(item, [&sh, item] { run_command(sh, item); });
-    return;
+    // Held back until the walk ends; the board was built with every procedure
+    // registered (Procedures::complete), so the command cannot fail then.
+    sh.walk->run_or_defer(item, [&sh, item] { (void)run_command(sh, item); });
+    return {};
   }
   switch (item) {
     case 102:
-      sh.procs.run(Procedure::INOUTUSR);
-      break;
+      return sh.procs.run(Procedure::INOUTUSR);
     case 103:
-      sh.procs.run(Procedure::INOUTMAN);
-      break;
+      return sh.procs.run(Procedure::INOUTMAN);
     case 104:
-      sh.procs.run(Procedure::INOUTQIK);
-      break;
+      return sh.procs.run(Procedure::INOUTQIK);
     case 105:
-      sh.procs.run(Procedure::INOUTHME);
-      break;
+      return sh.procs.run(Procedure::INOUTHME);
     case 106:
-      sh.procs.run(Procedure::INOUTFND);
-      break;
+      return sh.procs.run(Procedure::INOUTFND);
     case 107:
-      sh.procs.run(Procedure::INOUTSRT);
-      break;
+      return sh.procs.run(Procedure::INOUTSRT);
     case 108:
-      sh.procs.run(Procedure::INOUTUPD);
-      break;
+      return sh.procs.run(Procedure::INOUTUPD);
     case 109:
-      with_timer_paused(sh, false, Procedure::MAINPRINT);
-      break;
+      return with_timer_paused(sh, false, Procedure::MAINPRINT);
     case 110:
-      with_timer_paused(sh, false, Procedure::ROLLCALL);
-      break;
+      return with_timer_paused(sh, false, Procedure::ROLLCALL);
     case 201:
-      with_timer_paused(sh, true, Procedure::USER_DISP);
-      break;
+      return with_timer_paused(sh, true, Procedure::USER_DISP);
     case 401:
       sh.screen.open_help_index();
-      sh.listing.focus();
-      break;
+      sh.listing_controls.focus();
+      return {};
     case 402:
       INOUTABT(sh);
-      break;
+      return {};
     case 501:
       sh.listing.GET_COLS();
       sh.listing.close();
       sh.screen.close_main_window();
-      break;
+      return {};
     default:
-      run_administration(sh, admin_procedure(item));
-      break;
+      return run_administration(sh, admin_procedure(item));
   }
 }
 

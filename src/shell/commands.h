@@ -10,7 +10,9 @@
 #include "shell/listing.h"
 #include "shell/procedures.h"
 #include "shell/walk_guard.h"
+#include "status/listing_port.h"
 #include "util/ports.h"
+#include "util/result.h"
 #include "util/state.h"
 
 namespace tavlex::shell {
@@ -80,6 +82,7 @@ struct Shell {
   ProgramState& st;
   util::EventPump& pump;
   Listing& listing;
+  status::ListingControls& listing_controls;  // the listing's timer, search field and focus
   Procedures& procs;
   Screen& screen;
   // Closes every open table (the table engine's close-all).
@@ -91,14 +94,16 @@ struct Shell {
 
 // Runs the command of a menu item. Administration items run only for an
 // administrator; anything else is ignored. While the full update walks the
-// table, every command but help and the version box waits for its end.
-void run_command(Shell& sh, int item);
+// table, every command but help and the version box waits for its end. The
+// error is that of a procedure without its registration (Procedures::run);
+// the command's frame around it (the timer, the listing) runs all the same.
+Status run_command(Shell& sh, int item);
 
 // INOUTEND: closes the listing so that an administration procedure can work on
 // the tables alone.
 void INOUTEND(Shell& sh);
 
 // The administration frame: INOUTEND, the procedure, then INOUTLST(false).
-void run_administration(Shell& sh, Procedure p);
+Status run_administration(Shell& sh, Procedure p);
 
 }  // namespace tavlex::shell

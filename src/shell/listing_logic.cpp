@@ -132,14 +132,14 @@ void ListingLogic::INOUTUPD() {
   db.select(kListingArea);
   if (!db.used()) return;
   const std::uint32_t here = db.recno();
-  if (!screen_.main_window_active()) return;
+  if (!ui_.window.main_window_active()) return;
 
   WalkGuard::Walk walking(guard_);
   write_failure_told_ = false;
-  screen_.run_timer(false);
+  ui_.listing.INOUTTMR(false);
   st.shell.CSEEK.clear();
-  screen_.redraw_seek();
-  screen_.focus();
+  ui_.listing.redraw_seek();
+  ui_.listing.focus();
   const int order = db.index_ord();
   st.shell.NTICKS = 0;
   db.set_order(1);
@@ -153,19 +153,19 @@ void ListingLogic::INOUTUPD() {
   int shown = -1;
   std::optional<std::int64_t> pumped;
   if (meter) {
-    screen_.meter_open();
+    ui_.meter.meter_open();
     total = db.lastrec();
-    screen_.meter_set(shown = 0);
+    ui_.meter.meter_set(shown = 0);
     env_.pump.process_pending_events();
     pumped = env_.clock.monotonic_ms();
   }
 
   for (db.go_top(); !db.eof(); db.skip()) {
-    screen_.wait_pointer(true);
+    ui_.window.wait_pointer(true);
     if (meter) {
       ++done;
       const int percent = total ? static_cast<int>(std::min<std::uint32_t>(done, total) * 100 / total) : 100;
-      if (percent != shown) screen_.meter_set(shown = percent);
+      if (percent != shown) ui_.meter.meter_set(shown = percent);
     }
     const std::int64_t now = env_.clock.monotonic_ms();
     if (!pumped || now - *pumped >= kPumpIntervalMs) {
@@ -225,16 +225,16 @@ void ListingLogic::INOUTUPD() {
   // The whole padded name, so that a name never matches a longer one.
   const std::string me = util::trim(st.user.MUSERNAME);
   if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = db.get_c("USERSTAT");
-  screen_.status_icon_update();
+  ui_.listing.status_icon_update();
 
   db.set_order(order);
   db.go_to(here);
-  if (meter) screen_.meter_close();
+  if (meter) ui_.meter.meter_close();
   env_.pump.process_pending_events();
-  screen_.wait_pointer(false);
-  screen_.restabilise();
-  screen_.focus();
-  screen_.run_timer(true);
+  ui_.window.wait_pointer(false);
+  ui_.listing.restabilise();
+  ui_.listing.focus();
+  ui_.listing.INOUTTMR(true);
 }
 
 bool ListingLogic::due(const store::Session& db) {
@@ -248,7 +248,7 @@ bool ListingLogic::note(const Status& written) {
   // The record is as it was; the person at this board is told, once a walk.
   store::LOGERRS(env_, kRecordAccessError);
   env_.db.select(kListingArea);
-  if (!write_failure_told_) screen_.tell(std::string(kRecordAccessError) + ": " + written.error().message);
+  if (!write_failure_told_) ui_.window.tell(std::string(kRecordAccessError) + ": " + written.error().message);
   write_failure_told_ = true;
   return false;
 }
@@ -267,7 +267,7 @@ void ListingLogic::repair_orders_if_needed() {
   rows_.forget();
   if (!repaired) {
     store::LOGERRS(env_, "Index Repair Error: USER.DB");
-    screen_.tell("The indexes of USER.DB could not be repaired: " + repaired.error().message);
+    ui_.window.tell("The indexes of USER.DB could not be repaired: " + repaired.error().message);
     return;
   }
   if (done.empty()) return;  // put right meanwhile
@@ -278,13 +278,13 @@ void ListingLogic::repair_orders_if_needed() {
     store::LOGERRS(env_, (file == store::kUserFile ? "Header Repaired: " : "Index Repaired: ") + file);
     told += (told.empty() ? "" : "; ") + line;
   }
-  screen_.tell(told);
+  ui_.window.tell(told);
 }
 
 bool ListingLogic::live_check() {
   if (guard_.active()) return false;
   if (!rows_.refresh(ListingRows::Check::Now)) return false;
-  screen_.show_rows();
+  ui_.look.show_rows();
   return true;
 }
 
@@ -302,24 +302,24 @@ void ListingLogic::INOUTCTR() {
 
 void ListingLogic::INOUTSRT() {
   ProgramState& st = env_.st;
-  screen_.run_timer(false);
+  ui_.listing.INOUTTMR(false);
   st.user.MUSERSORT = st.user.MUSERSORT == 1 ? 2 : 1;
   env_.db.select(kListingArea);
   env_.db.set_order(st.user.MUSERSORT);
   st.shell.CMSG = listing_title(st.user.MUSERSORT);
-  screen_.set_title(st.shell.CMSG);
+  ui_.window.set_title(st.shell.CMSG);
   env_.pump.process_pending_events();
-  screen_.restabilise();
-  screen_.focus();
-  screen_.run_timer(true);
+  ui_.listing.restabilise();
+  ui_.listing.focus();
+  ui_.listing.INOUTTMR(true);
 }
 
 void ListingLogic::INOUTFND() {
-  screen_.run_timer(false);
+  ui_.listing.INOUTTMR(false);
   env_.st.shell.CSEEK.clear();
-  screen_.redraw_seek();
-  screen_.focus();
-  const std::optional<std::string> name = screen_.find_name();
+  ui_.listing.redraw_seek();
+  ui_.listing.focus();
+  const std::optional<std::string> name = ui_.dialogs.find_name();
   if (name && !util::trim(*name).empty()) {
     // The seek is soft: without a name that starts with the text the listing
     // lands on the next name, and the person is told why.
@@ -327,13 +327,13 @@ void ListingLogic::INOUTFND() {
     env_.db.select(kListingArea);
     const std::uint32_t here = env_.db.recno();
     if (!seek_name(text))
-      screen_.tell("No name starts with \"" + text + "\"" +
-                   (env_.db.recno() != here ? ": the listing shows the next name." : "."));
+      ui_.window.tell("No name starts with \"" + text + "\"" +
+                      (env_.db.recno() != here ? ": the listing shows the next name." : "."));
   }
   env_.pump.process_pending_events();
-  screen_.restabilise();
-  screen_.focus();
-  screen_.run_timer(true);
+  ui_.listing.restabilise();
+  ui_.listing.focus();
+  ui_.listing.INOUTTMR(true);
 }
 
 void ListingLogic::KEYSEEK(int key) {
@@ -344,7 +344,7 @@ void ListingLogic::KEYSEEK(int key) {
   const std::uint32_t here = db.recno();
   const int order = db.index_ord();
   const bool search_key = key == 32 || key == 8 || (key >= 48 && key <= 90);
-  if (search_key && !screen_.ctrl_held()) {
+  if (search_key && !ui_.window.ctrl_held()) {
     if (key == 32) {
       cseek.clear();
     } else {
@@ -357,7 +357,7 @@ void ListingLogic::KEYSEEK(int key) {
       const bool hit = db.seek(cseek, true);
       db.set_order(order);
       if (hit) {
-        screen_.restabilise();
+        ui_.listing.restabilise();
       } else {
         if (!cseek.empty()) cseek.pop_back();
         db.go_to(here);
@@ -366,19 +366,19 @@ void ListingLogic::KEYSEEK(int key) {
   } else {
     cseek.clear();
   }
-  screen_.redraw_seek();
+  ui_.listing.redraw_seek();
   env_.pump.process_pending_events();
-  screen_.focus();
+  ui_.listing.focus();
 }
 
 void ListingLogic::INOUTHME(const std::string& name) {
-  screen_.run_timer(false);
+  ui_.listing.INOUTTMR(false);
   env_.st.shell.CSEEK.clear();
-  screen_.redraw_seek();
+  ui_.listing.redraw_seek();
   seek_name(util::trim(name));
-  screen_.restabilise();
-  screen_.focus();
-  screen_.run_timer(true);
+  ui_.listing.restabilise();
+  ui_.listing.focus();
+  ui_.listing.INOUTTMR(true);
   env_.pump.process_pending_events();
 }
 
@@ -395,7 +395,7 @@ void set_column_widths(ProgramState& st, const std::vector<int>& w) {
 }
 
 void ListingLogic::GET_COLS() {
-  set_column_widths(env_.st, screen_.column_widths());
+  set_column_widths(env_.st, ui_.look.column_widths());
   env_.pump.process_pending_events();
 }
 

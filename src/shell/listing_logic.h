@@ -2,16 +2,20 @@
 // the full update with its repairs and automatic check-in, the minute tick,
 // sort, find, the incremental search, going to a person, the column widths
 // and the person's display preferences. They work on DUSER in work area 1 and
-// reach the window through ListingScreen.
+// reach the window through ListingPorts.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/board_window.h"
+#include "shell/listing_dialogs.h"
+#include "shell/listing_look.h"
+#include "shell/listing_meter.h"
 #include "shell/listing_rows.h"
-#include "shell/listing_screen.h"
 #include "shell/walk_guard.h"
+#include "status/listing_port.h"
 #include "store/env.h"
 #include "util/result.h"
 
@@ -52,12 +56,21 @@ int current_slot(Env& env);
 // MUSERCOL1 to MUSERCOL6 from six widths in column order (fewer: unchanged).
 void set_column_widths(ProgramState& st, const std::vector<int>& widths);
 
+// The window side of the listing's procedures, by what each part of it does.
+struct ListingPorts {
+  status::ListingPort& listing;  // the timer, the search field, the focus, re-stabilising, the status icon
+  ListingLook& look;
+  ListingMeter& meter;
+  ListingDialogs& dialogs;
+  BoardWindow& window;
+};
+
 class ListingLogic {
  public:
   // How often the full update lets pending window messages through at most.
   static constexpr std::int64_t kPumpIntervalMs = 50;
 
-  ListingLogic(Env& env, ListingScreen& screen) : env_(env), screen_(screen), rows_(env.db, env.st, env.clock) {}
+  ListingLogic(Env& env, const ListingPorts& ports) : env_(env), ui_(ports), rows_(env.db, env.st, env.clock) {}
 
   WalkGuard& guard() { return guard_; }
   // The listing's rows, which the window draws from.
@@ -107,7 +120,7 @@ class ListingLogic {
   void repair_orders_if_needed();
 
   Env& env_;
-  ListingScreen& screen_;
+  ListingPorts ui_;
   WalkGuard guard_;
   bool write_failure_told_ = false;
   ListingRows rows_;

@@ -44,17 +44,29 @@ const char* procedure_name(Procedure p) {
   return "?";
 }
 
-std::string not_available_text(Procedure p) {
-  return std::string("This command (") + procedure_name(p) + ") is not available yet in this version of Tavlex.";
+namespace {
+
+Error unregistered(const std::string& names) {
+  return make_error(ErrorCode::NotFound, "no procedure registered for " + names);
 }
 
-void Procedures::run(Procedure p) {
-  auto it = table_.find(p);
-  if (it == table_.end()) {
-    boxes_.info(not_available_text(p), "Tavlex");
-    return;
+}  // namespace
+
+Status Procedures::complete() const {
+  std::string missing;
+  for (int i = 0; i < kProcedureCount; ++i) {
+    const auto p = static_cast<Procedure>(i);
+    if (!available(p)) missing += (missing.empty() ? "" : ", ") + std::string(procedure_name(p));
   }
-  it->second();
+  if (missing.empty()) return {};
+  return unregistered(missing);
+}
+
+Status Procedures::run(Procedure p) {
+  const std::function<void()>& procedure = table_[index(p)];
+  if (!procedure) return unregistered(procedure_name(p));
+  procedure();
+  return {};
 }
 
 }  // namespace tavlex::shell

@@ -1,14 +1,16 @@
 // The procedures the main window's commands start: check-in/out, navigation,
 // printing, preferences and administration. Each subsystem registers its own
-// at start-up; a command whose procedure is not registered says plainly that
-// it is not available yet.
+// at start-up, and the board is built only once every one is there
+// (Procedures::complete). A procedure without its registration is a fault in
+// how the program was put together, never something the person is told of:
+// running it is an error value, and nothing runs.
 #pragma once
 
+#include <array>
 #include <functional>
-#include <map>
 #include <string>
 
-#include "util/ports.h"
+#include "util/result.h"
 
 namespace tavlex::shell {
 
@@ -30,28 +32,26 @@ enum class Procedure {
   ADMN_USER,
   ADMN_UIMP,
   ADMN_INDX,
-  ADMN_SUMM,
+  ADMN_SUMM,  // the last: kProcedureCount counts up to it
 };
+
+inline constexpr int kProcedureCount = static_cast<int>(Procedure::ADMN_SUMM) + 1;
 
 // The name as the procedure is known ("INOUTUSR", "ADMN_SYST" ...).
 const char* procedure_name(Procedure p);
 
 class Procedures {
  public:
-  explicit Procedures(util::MessageBoxes& boxes) : boxes_(boxes) {}
-
-  void set(Procedure p, std::function<void()> run) { table_[p] = std::move(run); }
-  void clear() { table_.clear(); }
-  bool available(Procedure p) const { return table_.count(p) != 0; }
-  // Runs the procedure, or tells the person it is not built yet.
-  void run(Procedure p);
+  void set(Procedure p, std::function<void()> run) { table_[index(p)] = std::move(run); }
+  bool available(Procedure p) const { return static_cast<bool>(table_[index(p)]); }
+  // Every procedure registered, or an error naming those that are not.
+  Status complete() const;
+  // Runs the procedure; an error naming it when it is not registered.
+  Status run(Procedure p);
 
  private:
-  util::MessageBoxes& boxes_;
-  std::map<Procedure, std::function<void()>> table_;
+  static std::size_t index(Procedure p) { return static_cast<std::size_t>(p); }
+  std::array<std::function<void()>, kProcedureCount> table_;
 };
-
-// What the person is told about a procedure that is not built yet.
-std::string not_available_text(Procedure p);
 
 }  // namespace tavlex::shell

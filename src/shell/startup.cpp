@@ -34,11 +34,11 @@ Ending MAIN(ProgramState& st, const std::string& program_file, const std::vector
   steps.INOUTINI();
   icon.update(st.shell.CMYSTAT);
 
-  frame.run(status_icon_name(st.shell.CMYSTAT).has_value());
+  const Status ran = frame.run(status_icon_name(st.shell.CMYSTAT).has_value());
 
   steps.close_all_tables();
   steps.BYE_USER();
-  return Ending::Normal;
+  return ran ? Ending::Normal : Ending::WindowFailed;
 }
 
 }  // namespace tavlex::shell

@@ -45,8 +45,9 @@ class MainFrame {
  public:
   virtual ~MainFrame() = default;
   // `status_control`: create the status icon control in the bar strip (the
-  // person's status was "I", "O" or "U" at start-up).
-  virtual void run(bool status_control) = 0;
+  // person's status was "I", "O" or "U" at start-up). An error when the window
+  // could not be put together (it then never shows).
+  virtual Status run(bool status_control) = 0;
 };
 
 // The program and data directories. The program directory is the directory of
@@ -56,7 +57,9 @@ class MainFrame {
 // their case.
 void set_paths(ProgramState& st, const std::string& program_file, const std::vector<std::string>& args);
 
-enum class Ending { Normal, StartupEnded };
+// WindowFailed: the main window could not be put together; the closing step
+// ran all the same.
+enum class Ending { Normal, StartupEnded, WindowFailed };
 
 // Start-up steps 2 to 24. `args` are the arguments after the program name.
 Ending MAIN(ProgramState& st, const std::string& program_file, const std::vector<std::string>& args,

@@ -39,7 +39,7 @@ std::string style_name(const std::string& letter) {
 
 void ListingLogic::USER_DISP() {
   ProgramState& st = env_.st;
-  screen_.wait_pointer(true);
+  ui_.window.wait_pointer(true);
   Preferences initial{util::I2STR(st.user.MUSERFORE).value_or(""),
                       util::I2STR(st.user.MUSERBACK).value_or(""),
                       font_name(st.user.MUSERFONT),
@@ -48,8 +48,8 @@ void ListingLogic::USER_DISP() {
                       st.user.MUSERCOMM,
                       st.user.MUSERCONT,
                       st.user.MUSERCODE};
-  const std::optional<Preferences> chosen = screen_.preferences(initial);
-  screen_.wait_pointer(false);
+  const std::optional<Preferences> chosen = ui_.dialogs.preferences(initial);
+  ui_.window.wait_pointer(false);
   if (chosen) {
     if (auto i = colour_index(chosen->fore)) {
       st.user.MUSERFORE = *i;
@@ -73,11 +73,11 @@ void ListingLogic::USER_DISP() {
     write_preferences();
 
     env_.pump.process_pending_events();
-    screen_.apply_look();
-    screen_.restabilise();
+    ui_.look.apply_look();
+    ui_.listing.restabilise();
   }
   env_.pump.process_pending_events();
-  screen_.focus();
+  ui_.listing.focus();
 }
 
 void ListingLogic::write_preferences() {
@@ -86,7 +86,7 @@ void ListingLogic::write_preferences() {
   db.select(kListingArea);
   if (Status w = store::writable(db, store::kUserFile); !w) {
     // Kept for this session only.
-    screen_.tell(w.error().message);
+    ui_.window.tell(w.error().message);
     return;
   }
   const std::uint32_t here = db.recno();
@@ -114,7 +114,7 @@ void ListingLogic::write_preferences() {
   } else {
     // Deleted on another workstation since the sign-on: the preferences last
     // until the program ends, and the person is told why they are not kept.
-    screen_.tell(store::person_gone_text(st.user.MUSERNAME));
+    ui_.window.tell(store::person_gone_text(st.user.MUSERNAME));
   }
   db.go_to(here);
 }

@@ -36,7 +36,7 @@ std::string choice_status(Choice c) {
 }
 
 bool CheckInOut::begin() {
-  listing_.run_timer(false);
+  listing_.INOUTTMR(false);
   env_.st.shell.CSEEK.clear();
   listing_.redraw_seek();
   env_.db.select(store::kUserArea);
@@ -53,7 +53,7 @@ void CheckInOut::end() {
   env_.pump.process_pending_events();
   listing_.restabilise();
   listing_.focus();
-  listing_.run_timer(true);
+  listing_.INOUTTMR(true);
 }
 
 bool CheckInOut::code_check() {
@@ -181,7 +181,7 @@ void CheckInOut::INOUTQIK(const std::string& name) {
   env_.pump.process_pending_events();
   listing_.restabilise();
   listing_.focus();
-  listing_.run_timer(true);
+  listing_.INOUTTMR(true);
 }
 
 }  // namespace tavlex::status

@@ -1,18 +1,25 @@
-// What the status commands need of the listing they change: its timer, its
-// search field, the keyboard focus, re-stabilising and the status icon. The
-// board's listing window implements it (shell::ListingScreen); the tests use
-// a fake.
+// What the commands that work beside the listing need of it. The board's
+// listing window implements both interfaces; the tests use fakes.
 #pragma once
 
 namespace tavlex::status {
 
-class ListingPort {
+// The listing's timer, its search field and the keyboard focus: what every
+// command run beside the listing pauses, clears and gives back.
+class ListingControls {
  public:
-  virtual ~ListingPort() = default;
+  virtual ~ListingControls() = default;
 
-  virtual void run_timer(bool run) = 0;  // start or stop OTIMER; nothing when there is none
-  virtual void redraw_seek() = 0;        // the search field shows CSEEK again
-  virtual void focus() = 0;              // keyboard focus to the listing
+  // INOUTTMR: true starts the timer OTIMER, false stops it; nothing when there is none.
+  virtual void INOUTTMR(bool run) = 0;
+  virtual void redraw_seek() = 0;  // the search field shows CSEEK again
+  virtual void focus() = 0;        // keyboard focus to the listing
+};
+
+// What the status commands need besides of the listing they change:
+// re-stabilising and the status icon.
+class ListingPort : public ListingControls {
+ public:
   // Re-stabilise: read the rows again, bring the current record into view,
   // highlight it and redraw.
   virtual void restabilise() = 0;

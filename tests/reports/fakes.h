@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "reports/report.h"
+#include "reports/printer.h"
+#include "reports/report_ports.h"
+#include "reports/row_source.h"
 #include "support/fake_boxes.h"
 #include "util/text.h"
 

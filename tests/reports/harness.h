@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "reports/fakes.h"
+#include "reports/report.h"
 #include "support/fake_clock.h"
 #include "util/convert.h"
 

@@ -9,18 +9,17 @@
 
 #include "shell/about.h"
 #include "shell/menus.h"
-#include "support/fake_boxes.h"
 
 namespace tavlex::shell {
 namespace {
 
-// One log of everything the listing, the screen, the boxes and the
+// One log of everything the listing, the screen and the
 // procedures are asked to do, in order.
 struct Log {
   std::vector<std::string> calls;
 };
 
-struct FakeListing : Listing {
+struct FakeListing : Listing, status::ListingControls {
   Log& log;
   ProgramState& st;
   explicit FakeListing(Log& l, ProgramState& s) : log(l), st(s) {}
@@ -51,21 +50,18 @@ struct Commands : ::testing::Test {
   util::NullEventPump pump;
   FakeListing listing{log, st};
   FakeScreen screen{log};
-  test::FakeMessageBoxes boxes;
-  Procedures procs{boxes};
-  Shell sh{st, pump, listing, procs, screen, [this] { log.calls.push_back("close all tables"); }};
+  Procedures procs;
+  Status ran;  // what the last command gave back
+  Shell sh{st, pump, listing, listing, procs, screen, [this] { log.calls.push_back("close all tables"); }};
 
   Commands() {
-    boxes.on_show = [this](const test::FakeMessageBoxes::Shown& box) {
-      if (box.kind == "stop" || box.kind == "info") log.calls.push_back(box.kind + ": " + box.text);
-    };
     for (Procedure p : {Procedure::INOUTUSR, Procedure::MAINPRINT, Procedure::ROLLCALL, Procedure::USER_DISP,
                         Procedure::ADMN_SYST, Procedure::ADMN_SUMM})
       procs.set(p, [this, p] { log.calls.push_back(procedure_name(p)); });
   }
   std::vector<std::string> run(int item) {
     log.calls.clear();
-    run_command(sh, item);
+    ran = run_command(sh, item);
     return log.calls;
   }
 };
@@ -78,11 +74,13 @@ TEST_F(Commands, AdministrationClosesTheListingRunsTheProcedureAndRebuildsIt) {
   EXPECT_EQ(run(301), (Calls{"discard timer", "redraw seek ''", "GET_COLS", "close listing", "close all tables",
                              "ADMN_SYST", "INOUTLST(false)"}));
   EXPECT_EQ(st.shell.CSEEK, "");
-  // A procedure not built yet still gets the same frame, and says so plainly.
-  Calls calls = run(303);
-  ASSERT_EQ(calls.size(), 7u);
-  EXPECT_EQ(calls[5], "info: " + not_available_text(Procedure::ADMN_ACTY));
-  EXPECT_EQ(calls[6], "INOUTLST(false)");
+  EXPECT_TRUE(ran.ok());
+  // A procedure without its registration still gets the same frame, so that
+  // the listing comes back; the fault is the command's error, not a box.
+  EXPECT_EQ(run(303), (Calls{"discard timer", "redraw seek ''", "GET_COLS", "close listing", "close all tables",
+                             "INOUTLST(false)"}));
+  ASSERT_FALSE(ran.ok());
+  EXPECT_NE(ran.error().message.find("ADMN_ACTY"), std::string::npos) << ran.error().message;
 }
 
 TEST_F(Commands, APersonWithoutRightsCannotRunAdministration) {
@@ -101,10 +99,22 @@ TEST_F(Commands, ExitKeepsTheColumnWidthsThenClosesListingAndWindow) {
   EXPECT_EQ(run(401), (Calls{"help index", "focus"}));
 }
 
-TEST_F(Commands, CommandsNotBuiltYetSayPlainlySo) {
+// Every procedure is registered before the board is built (Procedures::complete
+// names the missing ones); one that is not anyway is a fault of the program,
+// an error value that names it, never a message to the person.
+TEST_F(Commands, AProcedureWithoutItsRegistrationIsAnErrorNotAMessage) {
   EXPECT_EQ(run(102), (Calls{"INOUTUSR"}));
-  EXPECT_EQ(run(106), (Calls{"info: " + not_available_text(Procedure::INOUTFND)}));
-  EXPECT_NE(not_available_text(Procedure::INOUTFND).find("not available yet"), std::string::npos);
+  EXPECT_TRUE(ran.ok());
+  EXPECT_EQ(run(106), Calls{});
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().message, "no procedure registered for INOUTFND");
+
+  const Status complete = procs.complete();
+  ASSERT_FALSE(complete.ok());
+  EXPECT_EQ(complete.error().message.rfind("no procedure registered for INOUTMAN, INOUTQIK, INOUTHME, ", 0), 0u)
+      << complete.error().message;
+  for (int p = 0; p < kProcedureCount; ++p) procs.set(static_cast<Procedure>(p), [] {});
+  EXPECT_TRUE(procs.complete().ok());
 }
 
 TEST_F(Commands, VersionBoxPausesTheTimerAndShowsTheInstallation) {

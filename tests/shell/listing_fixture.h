@@ -13,7 +13,12 @@
 
 namespace tavlex::test {
 
-struct FakeScreen final : shell::ListingScreen {
+// Every window port of the listing, the calls in one log so that their order shows.
+struct FakeScreen final : status::ListingPort,
+                          shell::ListingLook,
+                          shell::ListingMeter,
+                          shell::ListingDialogs,
+                          shell::BoardWindow {
   std::vector<std::string> calls;
   bool active = true;
   bool ctrl = false;
@@ -26,7 +31,7 @@ struct FakeScreen final : shell::ListingScreen {
   std::string title;
   std::function<void()> on_restabilise;
 
-  void run_timer(bool run) override { calls.push_back(run ? "timer on" : "timer off"); }
+  void INOUTTMR(bool run) override { calls.push_back(run ? "timer on" : "timer off"); }
   void redraw_seek() override { calls.push_back("redraw seek"); }
   void focus() override { calls.push_back("focus"); }
   void restabilise() override {
@@ -74,7 +79,7 @@ struct Person {
 struct ListingBoard {
   Board b;
   FakeScreen screen;
-  shell::ListingLogic logic{b.env, screen};
+  shell::ListingLogic logic{b.env, {screen, screen, screen, screen, screen}};
 
   ListingBoard() {
     b.st.settings.MSYSTTIME = "12";

@@ -219,23 +219,19 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
 
   struct : shell::Listing {
     void INOUTLST(bool) override {}
-    void INOUTTMR(bool) override {}
     void GET_COLS() override {}
     void discard_timer() override {}
-    void redraw_seek() override {}
     void close() override {}
-    void focus() override {}
   } listing;
   struct : shell::Screen {
     void open_help_index() override {}
     void show_about(const shell::AboutTexts&) override {}
     void close_main_window() override {}
   } main_window;
-  FakeMessageBoxes boxes;
-  shell::Procedures procs(boxes);
+  shell::Procedures procs;
   procs.set(shell::Procedure::INOUTSRT, [&] { logic.INOUTSRT(); });
   procs.set(shell::Procedure::INOUTFND, [&] { logic.INOUTFND(); });
-  shell::Shell sh{b.st, b.pump, listing, procs, main_window, {}, &logic.guard()};
+  shell::Shell sh{b.st, b.pump, listing, screen, procs, main_window, {}, &logic.guard()};
   screen.find_answer = "EVANS";
 
   std::vector<std::string> seen;
@@ -248,9 +244,9 @@ TEST_F(ListingUpdate, CommandsDuringTheWalkWaitForItsEnd) {
     const std::string name = b.db.eof() ? "<eof>" : util::rtrim(b.db.get_c("USERNAME"));
     if (seen.empty() || seen.back() != name) seen.push_back(name);
     if (++pumped == 2) {  // halfway through: sort, find, a key typed in the listing
-      shell::run_command(sh, shell::kSort);
-      shell::run_command(sh, shell::kFind);
-      shell::run_command(sh, shell::kSort);  // the same command twice runs once
+      EXPECT_TRUE(shell::run_command(sh, shell::kSort).ok());
+      EXPECT_TRUE(shell::run_command(sh, shell::kFind).ok());
+      EXPECT_TRUE(shell::run_command(sh, shell::kSort).ok());  // the same command twice runs once
       logic.KEYSEEK('D');
       EXPECT_EQ(logic.guard().waiting(), 2u);
     }

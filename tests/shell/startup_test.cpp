@@ -54,11 +54,13 @@ struct FakeFrame : MainFrame {
   StatusIcon& icon;
   std::string icon_when_shown;
   bool control = false;
+  Status outcome;
   FakeFrame(std::vector<std::string>& c, StatusIcon& i) : calls(c), icon(i) {}
-  void run(bool status_control) override {
+  Status run(bool status_control) override {
     calls.push_back("main window");
     icon_when_shown = icon.name();
     control = status_control;
+    return outcome;
   }
 };
 
@@ -79,6 +81,13 @@ TEST_F(Startup, RunsTheChainInOrderThenTheWindowThenTheClosingStep) {
                                              "INOUTINI", "main window",    "close_all_tables", "BYE_USER"};
   EXPECT_EQ(steps.calls, expected);
   EXPECT_EQ(st.MDATAPATH, "/srv/inout");
+
+  // A window that cannot be put together ends the program as a failure, the
+  // closing step still run for the person signed on.
+  steps.calls.clear();
+  frame.outcome = make_error(ErrorCode::NotFound, "no procedure registered for ROLLCALL");
+  EXPECT_EQ(start({"/srv/inout"}), Ending::WindowFailed);
+  EXPECT_EQ(steps.calls, expected);
 }
 
 TEST_F(Startup, WithoutADataDirectoryTheConfiguredOrChosenOneComesFirst) {

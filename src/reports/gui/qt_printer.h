@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "reports/report.h"
+#include "reports/printer.h"
 
 namespace tavlex::reports::gui {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "reports/report.h"
+#include "reports/report_ports.h"
 
 class QCheckBox;
 class QLabel;

@@ -2,30 +2,19 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
-#include "util/clock.h"
+#include "shell/gui/board_procedures.h"
 #include "util/gui/message_boxes.h"
 
 namespace tavlex::gui {
 
-// The table engine and clock of a board that was given none.
-struct Board::OwnStore {
-  store::Session db;
-  util::SystemClock clock;
-  Env env;
-  OwnStore(ProgramState& st, util::EventPump& pump) : env{st, db, clock, pump} { db.set_deleted(true); }
-};
-
-Board::Board(ProgramState& st, shell::StatusIcon& icon, util::MessageBoxes& boxes, util::EventPump& pump,
-             std::function<void()> close_all_tables, Env* env)
-    : st_(st),
-      own_store_(env ? nullptr : std::make_unique<OwnStore>(st, pump)),
-      env_(env ? env : &own_store_->env),
-      window_(std::make_unique<MainWindow>(st, icon)),
-      procs_(boxes),
-      own_listing_(std::make_unique<ListingWindow>(*env_, *window_, procs_, icon, boxes)),
+Board::Board(Env& env, shell::StatusIcon& icon, util::MessageBoxes& boxes, std::function<void()> close_all_tables)
+    : env_(env),
+      window_(std::make_unique<MainWindow>(env.st, icon)),
+      own_listing_(std::make_unique<ListingWindow>(env, *window_, procs_, icon, boxes)),
       listing_(own_listing_.get()),
-      pump_(pump),
+      listing_controls_(own_listing_.get()),
       close_all_tables_(std::move(close_all_tables)) {
   if (auto* qt_boxes = dynamic_cast<QtMessageBoxes*>(&boxes)) qt_boxes->set_parent(window_.get());
   own_listing_->register_procedures(procs_);
@@ -36,17 +25,23 @@ Board::~Board() {
   window_.reset();
 }
 
-void Board::set_listing(shell::Listing* listing) { listing_ = listing; }
+void Board::set_listing(shell::Listing& listing, status::ListingControls& controls) {
+  listing_ = &listing;
+  listing_controls_ = &controls;
+}
 
-void Board::build(bool status_control) {
+Status Board::build(bool status_control) {
+  if (Status complete = procs_.complete(); !complete) return complete;
   auto close_all = [this] {
-    env_->db.close_all();
+    env_.db.close_all();
     if (close_all_tables_) close_all_tables_();
   };
   shell::WalkGuard* walk = listing_ == own_listing_.get() ? &own_listing_->logic().guard() : nullptr;
-  shell_ = std::make_unique<shell::Shell>(shell::Shell{st_, pump_, *listing_, procs_, *window_, close_all, walk});
+  shell_ = std::make_unique<shell::Shell>(
+      shell::Shell{env_.st, env_.pump, *listing_, *listing_controls_, procs_, *window_, close_all, walk});
   window_->set_shell(shell_.get());
   window_->build(status_control);
+  return {};
 }
 
 void Board::show() {
@@ -54,13 +49,17 @@ void Board::show() {
   QTimer::singleShot(0, window_.get(), [this] { listing_->INOUTLST(true); });
 }
 
-void QtFrame::run(bool status_control) {
-  Board board(st_, icon_, boxes_, pump_, close_all_tables_, env_);
-  if (setup_) setup_(board);
-  board.build(status_control);
+Status QtFrame::run(bool status_control) {
+  Board board(env_, icon_, boxes_, close_all_tables_);
+  register_board_procedures(board, boxes_);
+  if (Status built = board.build(status_control); !built) {
+    std::fprintf(stderr, "tavlex: %s\n", built.error().message.c_str());
+    return built;
+  }
   QObject::connect(&board.window(), &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   board.show();
   QApplication::exec();
+  return {};
 }
 
 }  // namespace tavlex::gui

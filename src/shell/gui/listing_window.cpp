@@ -55,9 +55,13 @@ QFont listing_font(const std::optional<shell::FontSpec>& spec, const QFont& fall
 
 ListingWindow::ListingWindow(Env& env, MainWindow& main, shell::Procedures& procs, shell::StatusIcon& icon,
                              util::MessageBoxes& boxes)
-    : env_(env), main_(main), procs_(procs), icon_(icon), boxes_(boxes), logic_(env, *this), fatal_([] {
-        std::exit(1);
-      }) {}
+    : env_(env),
+      main_(main),
+      procs_(procs),
+      icon_(icon),
+      boxes_(boxes),
+      logic_(env, {*this, *this, *this, *this, *this}),
+      fatal_([] { std::exit(1); }) {}
 
 ListingWindow::~ListingWindow() {
   if (!QApplication::instance()) return;  // the widgets went with the application
@@ -176,7 +180,7 @@ void ListingWindow::make_view() {
   };
   hooks.moved = [this](std::uint32_t recno) { go_to(recno); };
   hooks.current = [this] { return current_record(); };
-  hooks.double_click = [this] { procs_.run(shell::Procedure::INOUTUSR); };
+  hooks.double_click = [this] { report_fault(procs_.run(shell::Procedure::INOUTUSR)); };
   hooks.right_click = [this] { logic_.INOUTHME(env_.st.user.MUSERNAME); };
   hooks.rows_taken = [this] { fit_columns(false); };
   view_ = new ListingView(model, std::move(hooks));
@@ -282,7 +286,7 @@ void ListingWindow::header_clicked(int column) {
   // "User Name" sorts by name, the status picture's column by status; each
   // is F7 when the listing is in the other order. The other headers do nothing.
   const int sort = env_.st.user.MUSERSORT;
-  if ((column == 1 && sort == 2) || (column == 0 && sort != 2)) procs_.run(shell::Procedure::INOUTSRT);
+  if ((column == 1 && sort == 2) || (column == 0 && sort != 2)) report_fault(procs_.run(shell::Procedure::INOUTSRT));
 }
 
 // --- position ---------------------------------------------------------------------------------
@@ -319,7 +323,7 @@ void ListingWindow::tell(const std::string& text) {
   if (main_.message_bar()) main_.message_bar()->show_message(QString::fromStdString(text));
 }
 
-// --- the rest of the Listing interface -----------------------------------------------------
+// --- the listing's life and controls -------------------------------------------------------
 
 void ListingWindow::GET_COLS() {
   if (view_) logic_.GET_COLS();
@@ -349,9 +353,9 @@ void ListingWindow::focus() {
   if (view_) view_->setFocus();
 }
 
-// --- ListingScreen ---------------------------------------------------------------------------
+// --- the listing's ports ---------------------------------------------------------------------
 
-void ListingWindow::run_timer(bool run) {
+void ListingWindow::INOUTTMR(bool run) {
   if (!timer_) return;
   if (run)
     timer_->start();

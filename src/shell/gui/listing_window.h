@@ -1,7 +1,8 @@
 // The in-out listing in its document window inside the main window: the
 // browse over DUSER, the search field in the bar strip, the one-minute timer
 // and the dialogs "UPDATE", "INOUTFND" and "USERSET". The procedures live in
-// the core (ListingLogic); this class is their window side.
+// the core (ListingLogic); this class is their window side and implements
+// every one of the core's listing ports.
 //
 // The document window takes its place from the screen, cut to the main
 // window's client area: it always fits inside it, follows its resizes and
@@ -19,19 +20,30 @@
 #include <array>
 #include <functional>
 
+#include "shell/board_window.h"
 #include "shell/gui/listing_view.h"
 #include "shell/gui/update_meter.h"
 #include "shell/listing.h"
+#include "shell/listing_dialogs.h"
 #include "shell/listing_logic.h"
+#include "shell/listing_look.h"
+#include "shell/listing_meter.h"
 #include "shell/procedures.h"
 #include "shell/status_icon.h"
+#include "status/listing_port.h"
 
 namespace tavlex::gui {
 
 class ListingModel;
 class MainWindow;
 
-class ListingWindow final : public QObject, public shell::Listing, public shell::ListingScreen {
+class ListingWindow final : public QObject,
+                            public shell::Listing,
+                            public status::ListingPort,
+                            public shell::ListingLook,
+                            public shell::ListingMeter,
+                            public shell::ListingDialogs,
+                            public shell::BoardWindow {
   Q_OBJECT
  public:
   ListingWindow(Env& env, MainWindow& main, shell::Procedures& procs, shell::StatusIcon& icon,
@@ -55,30 +67,37 @@ class ListingWindow final : public QObject, public shell::Listing, public shell:
 
   // shell::Listing
   void INOUTLST(bool update) override;
-  void INOUTTMR(bool run) override { run_timer(run); }
   void GET_COLS() override;
   void discard_timer() override;
-  void redraw_seek() override;
   void close() override;
-  void focus() override;
 
-  // shell::ListingScreen
-  void run_timer(bool run) override;
+  // status::ListingPort
+  void INOUTTMR(bool run) override;
+  void redraw_seek() override;
+  void focus() override;
   void restabilise() override;
+  void status_icon_update() override { icon_.update(env_.st.shell.CMYSTAT); }
+
+  // shell::ListingLook
   void show_rows() override;
-  void tell(const std::string& text) override;
-  void set_title(const std::string& title) override;
-  bool main_window_active() override;
-  void wait_pointer(bool wait) override;
-  bool ctrl_held() override { return ctrl_; }
   void apply_look() override;
   std::vector<int> column_widths() override;
-  void status_icon_update() override { icon_.update(env_.st.shell.CMYSTAT); }
+
+  // shell::ListingMeter
   void meter_open() override;
   void meter_set(int percent) override;
   void meter_close() override;
+
+  // shell::ListingDialogs
   std::optional<std::string> find_name() override;
   std::optional<shell::Preferences> preferences(const shell::Preferences& initial) override;
+
+  // shell::BoardWindow
+  bool main_window_active() override;
+  bool ctrl_held() override { return ctrl_; }
+  void wait_pointer(bool wait) override;
+  void set_title(const std::string& title) override;
+  void tell(const std::string& text) override;
 
   // The place the window is kept at (before it is cut to the client area).
   QRect wanted_place() const { return place_; }

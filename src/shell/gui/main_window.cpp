@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusTipEvent>
+#include <cstdio>
 
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/build_menu.h"
@@ -36,6 +37,10 @@ MainWindow::MainWindow(ProgramState& st, shell::StatusIcon& icon, QWidget* paren
 
 MainWindow::~MainWindow() { icon_.on_change({}); }
 
+void report_fault(const Status& s) {
+  if (!s) std::fprintf(stderr, "tavlex: %s\n", s.error().message.c_str());
+}
+
 void MainWindow::build(bool status_control) {
   auto run = [this](int item) { run_command(item); };
   setMenuBar(BUILDMENU(st_, mdi_, run, this));
@@ -49,7 +54,7 @@ void MainWindow::build(bool status_control) {
 }
 
 void MainWindow::run_command(int item) {
-  if (shell_) shell::run_command(*shell_, item);
+  if (shell_) report_fault(shell::run_command(*shell_, item));
   // System Setup may have renamed the installation.
   if (message_bar_) message_bar_->set_resting(QString::fromStdString(shell::resting_message(st_)));
 }
@@ -86,7 +91,7 @@ bool MainWindow::dismiss() {
   }
   if (!st_.shell.CSEEK.empty()) {
     st_.shell.CSEEK.clear();
-    if (shell_) shell_->listing.redraw_seek();
+    if (shell_) shell_->listing_controls.redraw_seek();
     return true;
   }
   return false;

@@ -18,6 +18,10 @@ namespace tavlex::gui {
 class ButtonBar;
 class MessageBar;
 
+// A fault in how the program was put together (a procedure without its
+// registration): said on the standard error, never to the person.
+void report_fault(const Status& s);
+
 class MainWindow : public QMainWindow, public shell::Screen {
   Q_OBJECT
  public:

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "shell/listing_screen.h"
+#include "shell/listing_dialogs.h"
 #include "ui_USERSET.h"
 #include "util/gui/resource_dialog.h"
 

@@ -13,7 +13,7 @@ namespace {
 
 // The dialogs and the commands, alive as long as the board's procedures.
 struct Commands {
-  Commands(Env& env, shell::ListingScreen& listing, QWidget* window)
+  Commands(Env& env, ListingPort& listing, QWidget* window)
       : dialogs(window, [window](const QString& keyword) { tavlex::gui::open_help(keyword, window); }),
         boxes(window),
         cmd(env, listing, dialogs, boxes) {}
@@ -25,7 +25,7 @@ struct Commands {
 }  // namespace
 
 void register_procedures(tavlex::gui::Board& board) {
-  shell::ListingScreen* listing = board.listing_window();
+  ListingPort* listing = board.listing_window();
   if (!listing) return;
   Env& env = board.env();
   auto c = std::make_shared<Commands>(env, *listing, &board.window());

@@ -15,7 +15,6 @@
 #include "admin/rights.h"
 #include "shell/gui/board.h"
 #include "store/settings.h"
-#include "util/gui/event_pump.h"
 #include "util/gui/message_boxes.h"
 #include "util/gui/resource_library.h"
 
@@ -185,9 +184,7 @@ class AdminDialogsTest : public QObject {
     test::GuiBoard b;
     shell::StatusIcon icon;
     tavlex::gui::QtMessageBoxes boxes;
-    tavlex::gui::QtEventPump pump;
-    tavlex::gui::Board board(
-        b.st, icon, boxes, pump, [] {}, &b.env);
+    tavlex::gui::Board board(b.env, icon, boxes, [] {});
     register_administration(board, boxes);
     using shell::Procedure;
     for (Procedure p : {Procedure::ADMN_SYST, Procedure::ADMN_TVLX, Procedure::ADMN_ACTY, Procedure::ADMN_ERRS,
@@ -196,7 +193,7 @@ class AdminDialogsTest : public QObject {
 
     b.st.user.MUSERADMN = false;  // reached without the menu: refused all the same
     tavlex::gui::QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
-    board.procedures().run(Procedure::ADMN_SUMM);
+    QVERIFY(board.procedures().run(Procedure::ADMN_SUMM).ok());
     QCOMPARE(tavlex::gui::QtMessageBoxes::lastText(), QString(kNoAdminRight));
     QVERIFY(!QApplication::activeModalWidget());
 
@@ -206,7 +203,7 @@ class AdminDialogsTest : public QObject {
       shown = child<QLabel>(d, 102)->text();
       click(d, 901);
     });
-    board.procedures().run(Procedure::ADMN_SUMM);
+    QVERIFY(board.procedures().run(Procedure::ADMN_SUMM).ok());
     QCOMPARE(shown, QStringLiteral("1"));  // SYST.DB's one record
   }
 

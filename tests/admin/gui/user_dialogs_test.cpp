@@ -16,9 +16,9 @@
 #include <QTimer>
 #include <fstream>
 
-#include "admin/gui/user_register.h"
 #include "admin/people.h"
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/listing_model.h"
 #include "store/dbcheck.h"
 #include "store/settings.h"
@@ -248,10 +248,9 @@ class UserDialogsTest : public QObject {
     o.st.user.MUSERADMN = true;
     o.st.user.MUSERNAME = util::padr("ADAMS", 64);
     shell::StatusIcon icon;
-    auto board = std::make_unique<tavlex::gui::Board>(
-        o.st, icon, o.boxes, o.pump, [] {}, &o.env);
-    register_user_procedures(*board, o.boxes);
-    board->build(true);
+    auto board = std::make_unique<tavlex::gui::Board>(o.env, icon, o.boxes, [] {});
+    tavlex::gui::register_board_procedures(*board, o.boxes);
+    QVERIFY(board->build(true).ok());
     board->window().resize(1024, 700);
     board->window().show();
     board->listing().INOUTLST(false);
@@ -268,7 +267,7 @@ class UserDialogsTest : public QObject {
       button(d, 901)->click();
       button(d, 906)->click();
     });
-    shell::run_command(board->shell(), 305);
+    QVERIFY(shell::run_command(board->shell(), 305).ok());
     QVERIFY(listed);
     QCOMPARE(rows(), 3);
 
@@ -277,7 +276,7 @@ class UserDialogsTest : public QObject {
       asked = true;
       button(d, 902)->click();
     });
-    shell::run_command(board->shell(), 306);
+    QVERIFY(shell::run_command(board->shell(), 306).ok());
     QVERIFY(asked);
     QCOMPARE(rows(), 3);
   }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/button_bar.h"
 #include "shell/gui/colours.h"
 #include "shell/gui/find_dialog.h"
@@ -75,12 +76,12 @@ struct Office : test::TestEnvOf<util::FakeClock, QtEventPump> {
     }
     db.close_all();
 
-    board = std::make_unique<Board>(
-        st, icon, boxes, pump, [] {}, &env);
+    board = std::make_unique<Board>(env, icon, boxes, [] {});
+    register_board_procedures(*board, boxes);
     board->listing_window()->set_fatal([this] { ran << "fatal"; });
     board->procedures().set(shell::Procedure::INOUTUSR, [this] { ran << "INOUTUSR " + current(); });
     board->procedures().set(shell::Procedure::ADMN_USER, [this] { ran << "ADMN_USER"; });
-    board->build(true);
+    if (!board->build(true)) qFatal("the board lacks a procedure");
     window().resize(1024, 700);
     window().show();
     window().activateWindow();
@@ -521,7 +522,7 @@ void ListingWindowTest::liveCheckShowsChangesOnABoardInTheBackground() {
   elsewhere.show();
   elsewhere.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-  o.listing().run_timer(false);              // as while a command holds OTIMER
+  o.listing().INOUTTMR(false);               // as while a command holds OTIMER
   QVERIFY(calls([&] { fire(live); }) <= 2);  // nothing changed: the token only
 
   const QString worker = QString(TAVLEX_BIN_DIR) + "/listing_worker";

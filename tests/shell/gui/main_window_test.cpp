@@ -14,13 +14,16 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
+#include "helpers/workstation.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/button_bar.h"
 #include "shell/gui/colours.h"
 #include "shell/gui/help_window.h"
@@ -33,7 +36,7 @@ using namespace tavlex::gui;
 
 namespace {
 
-struct FakeListing : shell::Listing {
+struct FakeListing : shell::Listing, status::ListingControls {
   QStringList calls;
   void INOUTLST(bool update) override { calls << (update ? "INOUTLST(true)" : "INOUTLST(false)"); }
   void INOUTTMR(bool run) override { calls << (run ? "timer on" : "timer off"); }
@@ -44,12 +47,15 @@ struct FakeListing : shell::Listing {
   void focus() override { calls << "focus"; }
 };
 
-// A board for one person, every procedure recording its name.
+// A board for one person on a fresh data directory, built as the program
+// builds it, every procedure recording its name.
 struct Fixture {
-  ProgramState st;
+  QTemporaryDir dir;
+  QtEventPump pump;
+  test::Workstation ws{dir.path().toStdString(), &pump};
+  ProgramState& st = ws.st;
   shell::StatusIcon icon;
   QtMessageBoxes boxes;
-  QtEventPump pump;
   FakeListing listing;
   QStringList ran;
   std::unique_ptr<Board> board;
@@ -61,12 +67,12 @@ struct Fixture {
     st.settings.MSYSTNAME = "Harbour Street Office        ";
     st.shell.CMYSTAT = status;
     icon.update(status);
-    board = std::make_unique<Board>(st, icon, boxes, pump, [this] { ran << "close all tables"; });
+    board = std::make_unique<Board>(ws.env, icon, boxes, [this] { ran << "close all tables"; });
     for (int p = static_cast<int>(shell::Procedure::INOUTUSR); p <= static_cast<int>(shell::Procedure::ADMN_SUMM); ++p)
       board->procedures().set(static_cast<shell::Procedure>(p),
                               [this, p] { ran << shell::procedure_name(static_cast<shell::Procedure>(p)); });
-    board->set_listing(&listing);
-    board->build(shell::status_icon_name(status).has_value());
+    board->set_listing(listing, listing);
+    QVERIFY(board->build(shell::status_icon_name(status).has_value()).ok());
     window().resize(1024, 700);
     window().show();
     window().activateWindow();
@@ -313,12 +319,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.listing.calls, QStringList({"timer off", "redraw seek", "focus", "timer on"}));
   }
 
-  void commandNotBuiltYetSaysSoPlainly() {
-    Fixture f(false);
-    f.board->procedures().clear();  // nothing registered
-    QtMessageBoxes::setNextAnswer(QMessageBox::Ok);
-    QTest::keyClick(f.window().mdi(), Qt::Key_F6);
-    QVERIFY(QtMessageBoxes::lastText().contains("not available yet"));
+  // The program's own registration leaves no procedure out; a board short of
+  // one is not built at all (the program then ends before its window shows),
+  // and says which are missing.
+  void everyProcedureIsRegisteredOrTheBoardIsNotBuilt() {
+    QTemporaryDir dir;
+    QtEventPump pump;
+    test::Workstation ws(dir.path().toStdString(), &pump);
+    shell::StatusIcon icon;
+    QtMessageBoxes boxes;
+    Board full(ws.env, icon, boxes, {});
+    register_board_procedures(full, boxes);
+    QVERIFY(full.procedures().complete().ok());
+
+    Board partial(ws.env, icon, boxes, {});  // only the listing's own
+    const Status built = partial.build(true);
+    QVERIFY(!built.ok());
+    QCOMPARE(QString::fromStdString(built.error().message),
+             QString("no procedure registered for INOUTUSR, INOUTMAN, INOUTQIK, MAINPRINT, ROLLCALL, ADMN_SYST, "
+                     "ADMN_TVLX, ADMN_ACTY, ADMN_ERRS, ADMN_USER, ADMN_UIMP, ADMN_INDX, ADMN_SUMM"));
+    QVERIFY(!partial.window().menuBar()->findChild<QAction*>("item102"));
   }
 
   void fifthPullDownListsTheDocumentWindows() {

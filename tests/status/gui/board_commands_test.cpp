@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/listing_model.h"
 #include "shell/gui/listing_view.h"
-#include "status/gui/register.h"
 #include "store/dbcheck.h"
 #include "store/settings.h"
 #include "store/tables.h"
@@ -51,10 +51,9 @@ struct Office : test::TestEnvOf<util::FakeClock, QtEventPump> {
       db.unlock();
     }
     db.close_all();
-    board = std::make_unique<Board>(
-        st, icon, boxes, pump, [] {}, &env);
-    status::gui::register_procedures(*board);
-    board->build(true);
+    board = std::make_unique<Board>(env, icon, boxes, [] {});
+    register_board_procedures(*board, boxes);
+    if (!board->build(true)) qFatal("the board lacks a procedure");
     board->window().resize(1024, 700);
     board->window().show();
     board->listing().INOUTLST(false);
@@ -96,7 +95,7 @@ class BoardCommandsTest : public QObject {
       timer_stopped = !o.board->listing_window()->timer()->isActive();
       QTest::mouseClick(w->findChild<QPushButton*>("id903"), Qt::LeftButton);
     });
-    shell::run_command(o.board->shell(), shell::kCheckInOut);
+    QVERIFY(shell::run_command(o.board->shell(), shell::kCheckInOut).ok());
     QCOMPARE(title, QString("BAKER"));
     QVERIFY(timer_stopped);
     QVERIFY(o.board->listing_window()->timer()->isActive());
@@ -115,7 +114,7 @@ class BoardCommandsTest : public QObject {
     o.db.set_order(1);
     QVERIFY(o.db.seek("SMITH"));
     o.db.set_order(2);
-    shell::run_command(o.board->shell(), shell::kCheckInOutTyped);
+    QVERIFY(shell::run_command(o.board->shell(), shell::kCheckInOutTyped).ok());
     QCOMPARE(o.status_of("SMITH"), std::string("U"));
     QCOMPARE(o.icon.name(), std::string("LOGO_U"));
     QCOMPARE(o.highlighted(), QString("SMITH"));
@@ -124,12 +123,12 @@ class BoardCommandsTest : public QObject {
     o.db.set_order(1);
     QVERIFY(o.db.seek("ADAMS"));
     o.db.set_order(2);
-    shell::run_command(o.board->shell(), shell::kToggleOwn);
+    QVERIFY(shell::run_command(o.board->shell(), shell::kToggleOwn).ok());
     QCOMPARE(o.status_of("SMITH"), std::string("O"));
     QCOMPARE(o.icon.name(), std::string("LOGO_O"));
     QCOMPARE(o.names().first(), QString("SMITH"));
     QCOMPARE(o.highlighted(), QString("SMITH"));
-    shell::run_command(o.board->shell(), shell::kToggleOwn);
+    QVERIFY(shell::run_command(o.board->shell(), shell::kToggleOwn).ok());
     QCOMPARE(o.status_of("SMITH"), std::string("I"));
     QCOMPARE(o.icon.name(), std::string("LOGO_I"));
   }
