@@ -29,6 +29,7 @@
 #include "people_fill.h"
 #include "shell/board_steps.h"
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/listing_view.h"
 #include "shell/gui/listing_window.h"
 #include "shell/store_steps.h"
@@ -130,9 +131,9 @@ struct Workstation {
     steps.SYS_INIT();
     check(steps.GET_USER().ok(), "sign-on");
     steps.INOUTINI();
-    board = std::make_unique<gui::Board>(
-        st, icon, boxes, pump, [this] { db.close_all(); }, &env);
-    board->build(true);
+    board = std::make_unique<gui::Board>(env, icon, boxes, [this] { db.close_all(); });
+    gui::register_board_procedures(*board, boxes);
+    check(board->build(true).ok(), "the board");
     board->window().resize(1280, 900);
     board->window().show();
     activate();

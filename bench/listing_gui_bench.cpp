@@ -17,6 +17,7 @@
 
 #include "people_fill.h"
 #include "shell/gui/board.h"
+#include "shell/gui/board_procedures.h"
 #include "shell/gui/listing_model.h"
 #include "shell/gui/listing_view.h"
 #include "shell/gui/listing_window.h"
@@ -63,9 +64,9 @@ struct Office {
     check(store::create_missing_tables(env).ok(), "create the tables");
     db.close_all();
     bench::fill_people(st, clock.today(), persons);
-    board = std::make_unique<gui::Board>(
-        st, icon, boxes, pump, [] {}, &env);
-    board->build(true);
+    board = std::make_unique<gui::Board>(env, icon, boxes, [] {});
+    gui::register_board_procedures(*board, boxes);
+    check(board->build(true).ok(), "the board");
     board->window().resize(1280, 900);
     board->window().show();
     QApplication::processEvents();

@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "helpers/workstation.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/board.h"
 #include "shell/gui/board_procedures.h"
@@ -28,6 +27,7 @@
 #include "shell/gui/colours.h"
 #include "shell/gui/help_window.h"
 #include "shell/gui/message_bar.h"
+#include "support/workstation.h"
 #include "util/gui/event_pump.h"
 #include "util/gui/message_boxes.h"
 
@@ -51,8 +51,7 @@ struct FakeListing : shell::Listing, status::ListingControls {
 // builds it, every procedure recording its name.
 struct Fixture {
   QTemporaryDir dir;
-  QtEventPump pump;
-  test::Workstation ws{dir.path().toStdString(), &pump};
+  test::WorkstationOf<util::SystemClock, QtEventPump> ws{dir.path().toStdString()};
   ProgramState& st = ws.st;
   shell::StatusIcon icon;
   QtMessageBoxes boxes;
@@ -324,8 +323,7 @@ class MainWindowTest : public QObject {
   // and says which are missing.
   void everyProcedureIsRegisteredOrTheBoardIsNotBuilt() {
     QTemporaryDir dir;
-    QtEventPump pump;
-    test::Workstation ws(dir.path().toStdString(), &pump);
+    test::WorkstationOf<util::SystemClock, QtEventPump> ws(dir.path().toStdString());
     shell::StatusIcon icon;
     QtMessageBoxes boxes;
     Board full(ws.env, icon, boxes, {});
