@@ -154,8 +154,10 @@ TEST_F(Workstations, ReadersNeverSeeAHalfWrittenRecord) {
   const pid_t pid = spawn({"flip", big, stop});
   int torn = 0, changes = 0;
   char last = 'A';
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-  while (std::chrono::steady_clock::now() < until) {
+  // Reads until the writer has changed the record many times, however slow
+  // the machine; the bound only stops a writer that never starts.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (changes <= 20 && std::chrono::steady_clock::now() < until) {
     db.go_to(1);
     const std::string text = db.get_c("TEXT");
     if (text.find_first_not_of(text[0]) != std::string::npos) ++torn;
@@ -163,7 +165,7 @@ TEST_F(Workstations, ReadersNeverSeeAHalfWrittenRecord) {
   }
   { std::ofstream(stop) << "stop\n"; }
   EXPECT_EQ(wait_exit(pid), 0);
-  EXPECT_GT(changes, 10) << "the other workstation was writing meanwhile";
+  EXPECT_GT(changes, 20) << "the other workstation was writing meanwhile";
   EXPECT_EQ(torn, 0);
 }
 
