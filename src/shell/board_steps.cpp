@@ -13,8 +13,7 @@ void INOUTINI(Env& env) {
   if (store::open_people(env)) {
     // The whole padded name, so that a name never matches a longer one.
     const std::string name = util::trim(env.st.user.MUSERNAME);
-    if (!name.empty() && env.db.seek(store::person_key(name)))
-      env.st.shell.CMYSTAT = store::read_presence(env.db).status;
+    if (!name.empty() && env.db.seek(store::person_key(name))) env.st.shell.CMYSTAT = store::read_status(env.db);
   }
   env.db.close_all();
 }

@@ -176,8 +176,8 @@ void ListingLogic::INOUTUPD() {
     // Each condition is tested again on the record as read under its lock:
     // another workstation may have changed it since the walk read it (checked
     // the person out anew, say), and then nothing is done.
-    store::Presence seen = store::read_presence(db);
-    if (!known_status(seen.status) && store::REC_LOCK(env_)) {
+    std::string status = store::read_status(db);
+    if (!known_status(status) && store::REC_LOCK(env_)) {
       // A blank status, or one that is none of "I", "O", "U", becomes "I".
       store::Presence p = store::read_presence(db);
       if (!known_status(p.status)) {
@@ -186,9 +186,11 @@ void ListingLogic::INOUTUPD() {
       } else {
         db.unlock();
       }
-      seen = store::read_presence(db);
+      status = store::read_status(db);
     }
-    if (absent(seen.status) && incomplete(seen) && store::REC_LOCK(env_)) {
+    if (!absent(status)) continue;
+    store::Presence seen = store::read_presence(db);
+    if (incomplete(seen) && store::REC_LOCK(env_)) {
       store::Presence p = store::read_presence(db);
       if (absent(p.status) && incomplete(p)) {
         set_in(p);
@@ -219,7 +221,7 @@ void ListingLogic::INOUTUPD() {
 
   // The whole padded name, so that a name never matches a longer one.
   const std::string me = util::trim(st.user.MUSERNAME);
-  if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = store::read_presence(db).status;
+  if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = store::read_status(db);
   screen_.status_icon_update();
 
   db.set_order(order);

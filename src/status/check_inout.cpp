@@ -16,7 +16,7 @@ constexpr const char* kRecordError = "Record Access Error: USER.DB";
 std::string write_failure_text(const Error& e) { return "The change of status could not be saved.\n\n" + e.message; }
 
 bool is_absent(const store::Session& db) {
-  const std::string stat = util::upper(util::trim(store::read_presence(db).status));
+  const std::string stat = util::upper(util::trim(store::read_status(db)));
   return stat == kOut || stat == kUnavailable;
 }
 
@@ -66,7 +66,7 @@ bool CheckInOut::code_check() {
 
 void CheckInOut::own_icon(const std::string& name) {
   if (!util::same_name(name, env_.st.user.MUSERNAME)) return;
-  env_.st.shell.CMYSTAT = util::trim(store::read_presence(env_.db).status);
+  env_.st.shell.CMYSTAT = util::trim(store::read_status(env_.db));
   listing_.status_icon_update();
 }
 
@@ -177,7 +177,7 @@ void CheckInOut::INOUTQIK(const std::string& name) {
       const Absence a = proposed_absence(env_, p.comment, p.contact);
       failed(write_check_out(env_, kOut, a), false);
     }
-    env_.st.shell.CMYSTAT = util::trim(store::read_presence(db).status);
+    env_.st.shell.CMYSTAT = util::trim(store::read_status(db));
     listing_.status_icon_update();
   }
   env_.pump.process_pending_events();

@@ -165,6 +165,12 @@ Presence read_presence(const Session& db) {
   return p;
 }
 
+std::string read_status(const Session& db) {
+  std::string status;
+  FieldReader<Session>{db}("USERSTAT", status);
+  return status;
+}
+
 Status write_person(Session& db, const Person& p) {
   FieldWriter w{db, {}};
   bind_person(p, w);
