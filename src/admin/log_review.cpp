@@ -4,6 +4,7 @@
 
 #include "admin/rights.h"
 #include "store/logs.h"
+#include "store/records.h"
 #include "store/repair.h"
 #include "store/tables.h"
 #include "util/convert.h"
@@ -138,14 +139,14 @@ void LogRows::load_block(int block) {
   rows.reserve(static_cast<std::size_t>(last - first));
   db.go_to(top_ - static_cast<std::uint32_t>(first));
   for (int r = first; r < last && !db.eof(); ++r) {
+    store::LogEntry stored = store::read_log_entry(db, acty ? store::LogKind::Activity : store::LogKind::Error);
     LogEntry e;
-    e.app = db.get_c("SYSTTYPE");
-    e.description = db.get_c(acty ? "ACTYNAME" : "ERRSNAME");
-    const util::Date d = db.get_d(acty ? "ACTYDATE" : "ERRSDATE");
-    e.date = util::date_to_text(d, env_.st.date_format);
-    e.time = util::TWELVE(db.get_c(acty ? "ACTYTIME" : "ERRSTIME"), env_.st.settings.MSYSTTIME);
-    e.user = db.get_c("USERNAME");
-    if (acty) e.comments = db.get_c("COMMENTS");
+    e.app = std::move(stored.program);
+    e.description = std::move(stored.text);
+    e.date = util::date_to_text(stored.date, env_.st.date_format);
+    e.time = util::TWELVE(stored.time, env_.st.settings.MSYSTTIME);
+    e.user = std::move(stored.user);
+    if (acty) e.comments = std::move(stored.comments);
     rows.push_back(std::move(e));
     ++reads_;
     db.skip(1);  // the next older entry, through the index

@@ -2,6 +2,7 @@
 
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -16,23 +17,16 @@ using store::Session;
 constexpr int kAttempts = 8;
 
 Status write_fields(Env& env, const NewPerson& p) {
-  Session& db = env.db;
-  Status s = store::write_user_defaults(db);
-  auto c = [&](const char* f, const std::string& v) {
-    if (s) s = db.put_c(f, v);
-  };
-  auto l = [&](const char* f, bool v) {
-    if (s) s = db.put_l(f, v);
-  };
-  c("USERNAME", p.name);
-  l("USERADMN", p.admin);
-  l("USERALTA", p.alta);
-  c("USERCODE", p.code);
+  store::Person made = store::new_person();
+  made.name = p.name;
+  made.admin = p.admin;
+  made.alta = p.alta;
+  made.code = p.code;
   // A fixed date, stored as the date it is (never through the two-digit-year
   // window, which would make it 2080 from 2031 on).
-  if (s) s = db.put_d("USERDATE", util::Date::from_ymd(1980, 1, 1));
-  c("USERTIME", "00:00");
-  return s;
+  made.last_date = util::Date::from_ymd(1980, 1, 1);
+  made.last_time = "00:00";
+  return store::write_person(env.db, made);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "admin/rights.h"
 #include "store/logs.h"
+#include "store/records.h"
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -190,30 +191,24 @@ Status ADMN_SYST(Env& env, SystSetupDialog& dialog) {
       if (why.error().code != ErrorCode::Denied) store::LOGERRS(env, kSystFileError);
       result = why;
     } else {
+      // Read under the lock: the settings this dialog does not change stay as
+      // another workstation may just have written them.
+      store::SystemRecord r = store::read_system(db);
       // The installation's name as typed, without control characters.
-      Status s = db.put_c("SYSTNAME", util::clean_text(v.name));
-      if (s) s = db.put_l("SYSTACTY", v.acty);
-      if (s) s = db.put_l("SYSTERRS", v.errs);
-      if (s) s = db.put_l("SYSTOPEN", v.open);
-      if (s) s = db.put_l("SYSTBUFF", v.buff);
-      if (s) s = db.put_l("SYSTUMTR", v.umtr);
-      if (s) s = db.put_l("SYSTADMN", v.admn);
-      if (s) s = db.put_l("SYSTALTA", v.alta);
-      if (s) s = db.put_c("SYSTTIME", clock_code(v.clock));
-      if (const std::string code = date_code(v.date); s && !code.empty()) s = db.put_c("SYSTDATE", code);
+      r.name = util::clean_text(v.name);
+      r.acty = v.acty;
+      r.errs = v.errs;
+      r.open = v.open;
+      r.buffered = v.buff;
+      r.meter = v.umtr;
+      r.admin = v.admn;
+      r.alta = v.alta;
+      r.clock = clock_code(v.clock);
+      if (const std::string code = date_code(v.date); !code.empty()) r.date_code = code;
+      Status s = store::write_system(db, r);
       if (s) s = save_system_record(env);
       if (!s) return failed(env, s);
-      ProgramState& st = env.st;
-      st.settings.MSYSTNAME = db.get_c("SYSTNAME");
-      st.settings.MSYSTACTY = db.get_l("SYSTACTY");
-      st.settings.MSYSTERRS = db.get_l("SYSTERRS");
-      st.settings.MSYSTDATE = db.get_c("SYSTDATE");
-      st.settings.MSYSTTIME = db.get_c("SYSTTIME");
-      st.settings.MSYSTBUFF = db.get_l("SYSTBUFF");
-      st.settings.MSYSTUMTR = db.get_l("SYSTUMTR");
-      st.settings.MSYSTOPEN = db.get_l("SYSTOPEN");
-      st.settings.MSYSTADMN = db.get_l("SYSTADMN");
-      st.settings.MSYSTALTA = db.get_l("SYSTALTA");
+      store::load_system_setup(store::read_system(db), env.st.settings);
       db.close_all();
       store::LOGACTY(env, "Changed System Setup");
     }
@@ -242,19 +237,16 @@ Status ADMN_TVLX(Env& env, TvlxSetupDialog& dialog) {
       if (why.error().code == ErrorCode::InUse) store::LOGERRS(env, kSystFileError);
       result = why;
     } else {
-      Status s = db.put_l("SYSTAUTO", v.autoin);
-      if (s) s = db.put_l("SYSTHOME", v.home);
-      if (s) s = db.put_l("SYSTFULL", v.full);
-      if (s) s = db.put_n("SYSTINCR", absence_hours(v.absence));
-      if (s) s = db.put_n("SYSTDATA", interval_minutes(v.interval));
+      store::SystemRecord r = store::read_system(db);  // read under the lock, as above
+      r.auto_in = v.autoin;
+      r.home = v.home;
+      r.full_names = v.full;
+      r.absence = absence_hours(v.absence);
+      r.interval = interval_minutes(v.interval);
+      Status s = store::write_system(db, r);
       if (s) s = save_system_record(env);
       if (!s) return failed(env, s);
-      ProgramState& st = env.st;
-      st.settings.MSYSTAUTO = db.get_l("SYSTAUTO");
-      st.settings.MSYSTHOME = db.get_l("SYSTHOME");
-      st.settings.MSYSTFULL = db.get_l("SYSTFULL");
-      st.settings.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
-      st.settings.MSYSTINCR = db.get_n("SYSTINCR");
+      store::load_inout_setup(store::read_system(db), env.st.settings);
       db.close_all();
       store::LOGACTY(env, "Changed In-Out Setup");
     }

@@ -4,6 +4,7 @@
 
 #include "admin/people.h"
 #include "store/logs.h"
+#include "store/records.h"
 #include "store/repair.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -37,12 +38,13 @@ std::vector<UserRow> user_rows(Env& env) {
   for (db.go_top(); !db.eof(); db.skip(1)) {
     UserRow r;
     r.recno = db.recno();
-    r.name = db.get_c("USERNAME");
-    r.admin = USER_ADMN(db.get_l("USERADMN"));
-    r.alta = USER_ALTA(db.get_l("USERALTA"));
-    r.last_date = util::date_to_text(db.get_d("USERDATE"), env.st.date_format);
-    r.last_time = util::TWELVE(db.get_c("USERTIME"), env.st.settings.MSYSTTIME);
-    r.total = total_text(db.get_n("USERLOGS"));
+    const store::Person p = store::read_person(db);
+    r.name = p.name;
+    r.admin = USER_ADMN(p.admin);
+    r.alta = USER_ALTA(p.alta);
+    r.last_date = util::date_to_text(p.last_date, env.st.date_format);
+    r.last_time = util::TWELVE(p.last_time, env.st.settings.MSYSTTIME);
+    r.total = total_text(p.sign_ons);
     rows.push_back(std::move(r));
   }
   if (at_end)
@@ -99,7 +101,8 @@ Status UserAdmin::USER_EDIT(bool add) {
     v = {std::string(kNameWidth, ' '), std::string(20, ' '), st.settings.MSYSTADMN, st.settings.MSYSTALTA};
   } else {
     if (db.eof()) return {};
-    v = {db.get_c("USERNAME"), db.get_c("USERCODE"), db.get_l("USERADMN"), db.get_l("USERALTA")};
+    const store::Person p = store::read_person(db);
+    v = {p.name, p.code, p.admin, p.alta};
   }
   const std::uint32_t editing = db.recno();
   Status result;
@@ -144,10 +147,14 @@ Status UserAdmin::USER_EDIT(bool add) {
         store::LOGERRS(env_, kUserAccess);
         result = make_error(ErrorCode::NotFound, kUserAccess);
       } else if (locked) {
-        Status s = db.put_c("USERNAME", name);
-        if (s) s = db.put_c("USERCODE", code);
-        if (s) s = db.put_l("USERADMN", got->admin);
-        if (s) s = db.put_l("USERALTA", got->alta);
+        // Read under the lock and written whole: the rest of the record
+        // stays as another workstation may just have written it.
+        store::Person p = store::read_person(db);
+        p.name = name;
+        p.code = code;
+        p.admin = got->admin;
+        p.alta = got->alta;
+        Status s = store::write_person(db, p);
         if (s) s = st.settings.MSYSTBUFF ? db.commit() : db.flush();
         db.unlock();
         if (s) {
@@ -170,7 +177,7 @@ Status UserAdmin::USER_DELE() {
   if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   store::Session& db = env_.db;
   if (db.eof()) return {};
-  const std::string name = db.get_c("USERNAME");
+  const std::string name = store::read_person(db).name;
   Status result = make_error(ErrorCode::Cancelled, "not deleted");
   const std::string ask = "Delete user " + util::trim(name) + "?";
   // Deleting oneself is asked with a warning that says so.
@@ -185,9 +192,8 @@ Status UserAdmin::USER_DELE() {
     const std::uint32_t next = db.eof() ? 0 : db.recno();
     db.go_to(rec);
     if (store::REC_LOCK(env_)) {
-      const std::string stored = db.get_c("USERNAME");
-      Status s = db.put_c("USERNAME", std::string(kNameWidth, ' '));
-      if (s) s = db.delete_record();
+      const std::string stored = store::read_person(db).name;
+      Status s = store::free_person_record(db);
       if (s) s = env_.st.settings.MSYSTBUFF ? db.commit() : db.flush();
       db.unlock();
       if (next)

@@ -8,6 +8,7 @@
 #include "netware/names.h"
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/repair.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -38,48 +39,28 @@ Error stop(util::MessageBoxes& boxes, ErrorCode code, const std::string& text, c
   return make_error(code, text);
 }
 
-void set_new_person(ProgramState& st, Env& env, const std::string& name) {
-  st.user.MUSERNAME = util::upper(util::trim(name));
-  st.user.MUSERADMN = st.settings.MSYSTADMN;
-  st.user.MUSERSORT = 1;
-  st.user.MUSERWALL = 1;
-  st.user.MUSERFONT = "A";
-  st.user.MUSERSIZE = 12;
-  st.user.MUSERFACE = "R";
-  st.user.MUSERFORE = 2;
-  st.user.MUSERBACK = 16;
-  st.user.MUSERALTA = st.settings.MSYSTALTA;
-  st.user.MUSERCODE = std::string(20, ' ');
+// The record of a new person named `name`: the values every new person gets,
+// the installation's rights for new people, a blank code and the moment of
+// the sign-on.
+store::Person new_person_record(const ProgramState& st, Env& env, const std::string& name) {
+  store::Person p = store::new_person();
+  p.name = util::upper(util::trim(name));
+  p.admin = st.settings.MSYSTADMN;
+  p.alta = st.settings.MSYSTALTA;
+  p.code = std::string(20, ' ');
   const util::LocalTime now = env.clock.now();
-  st.user.MUSERDATE = now.date;
-  st.user.MUSERTIME = util::format_hms(now.hour, now.minute, now.second);
-  st.user.MUSERLOGS = 0;
-  st.user.MUSERCOL1 = 20;
-  st.user.MUSERCOL2 = 140;
-  st.user.MUSERCOL3 = 120;
-  st.user.MUSERCOL4 = 120;
-  st.user.MUSERCOL5 = 170;
-  st.user.MUSERCOL6 = 170;
+  p.last_date = now.date;
+  p.last_time = util::format_hms(now.hour, now.minute, now.second);
+  return p;
 }
 
-// Writes the fields of a new person into the current (locked) record: the
-// values every new person gets (store::write_user_defaults), then the name,
-// the rights and the sign-on date and time.
-Status write_new_person(Session& db, const ProgramState& st) {
-  Status s = store::write_user_defaults(db);
-  auto c = [&](const char* f, const std::string& v) {
-    if (s) s = db.put_c(f, v);
-  };
-  auto l = [&](const char* f, bool v) {
-    if (s) s = db.put_l(f, v);
-  };
-  c("USERNAME", st.user.MUSERNAME);
-  l("USERADMN", st.user.MUSERADMN);
-  l("USERALTA", st.user.MUSERALTA);
-  c("USERCODE", st.user.MUSERCODE);
-  if (s) s = db.put_d("USERDATE", st.user.MUSERDATE);
-  c("USERTIME", st.user.MUSERTIME);
-  return s;
+// The signed-on person's variables from a new person's record; the default
+// comment and contact are not among them (they come with the record read).
+void set_new_person(ProgramState& st, const store::Person& p) {
+  const std::string comment = st.user.MUSERCOMM, contact = st.user.MUSERCONT;
+  store::load_user(p, st.user);
+  st.user.MUSERCOMM = comment;
+  st.user.MUSERCONT = contact;
 }
 
 enum class Made { Yes, Lost, Failed };
@@ -111,8 +92,9 @@ Made make_person(Env& env, const std::string& key) {
       first = now && !now->anyone;
     }
   }
-  set_new_person(st, env, key);
-  if (first) st.user.MUSERADMN = st.user.MUSERALTA = true;
+  store::Person p = new_person_record(st, env, key);
+  if (first) p.admin = p.alta = true;
+  set_new_person(st, p);
 
   switch (store::take_freed_record(env)) {
     case store::Freed::Taken:
@@ -125,7 +107,7 @@ Made make_person(Env& env, const std::string& key) {
       if (!db.append_blank() || !store::REC_LOCK(env)) return Made::Failed;
       break;
   }
-  if (!write_new_person(db, st) || !db.commit()) return Made::Failed;
+  if (!store::write_person(db, p) || !db.commit()) return Made::Failed;
 
   const std::uint32_t mine = db.recno();
   if (store::name_held_elsewhere(db, key, mine)) return store::give_back_record(db, mine) ? Made::Lost : Made::Failed;
@@ -179,40 +161,7 @@ bool LOGON_USER(LogonPort& logon, std::string& slot) {
   return !util::trim(slot).empty();
 }
 
-void load_person(Env& env) {
-  Session& db = env.db;
-  ProgramState& st = env.st;
-  auto num = [&](const char* f, int fallback) {
-    const int v = static_cast<int>(db.get_n(f));
-    return v == 0 ? fallback : v;
-  };
-  auto text = [&](const char* f, const char* fallback) {
-    const std::string v = db.get_c(f);
-    return util::trim(v).empty() ? std::string(fallback) : v;
-  };
-  st.user.MUSERNAME = db.get_c("USERNAME");
-  st.user.MUSERADMN = db.get_l("USERADMN");
-  st.user.MUSERALTA = db.get_l("USERALTA");
-  st.user.MUSERCODE = db.get_c("USERCODE");
-  st.user.MUSERCOMM = db.get_c("USERCOMM");
-  st.user.MUSERCONT = db.get_c("USERCONT");
-  st.user.MUSERSORT = num("USERSORT", 1);
-  st.user.MUSERFORE = num("USERFORE", 2);
-  st.user.MUSERBACK = num("USERBACK", 16);
-  st.user.MUSERFONT = text("USERFONT", "A");
-  st.user.MUSERSIZE = num("USERSIZE", 12);
-  st.user.MUSERFACE = text("USERFACE", "R");
-  st.user.MUSERWALL = num("USERWALL", 1);
-  st.user.MUSERCOL1 = num("USERCOL1", 20);
-  st.user.MUSERCOL2 = num("USERCOL2", 140);
-  st.user.MUSERCOL3 = num("USERCOL3", 120);
-  st.user.MUSERCOL4 = num("USERCOL4", 120);
-  st.user.MUSERCOL5 = num("USERCOL5", 170);
-  st.user.MUSERCOL6 = num("USERCOL6", 170);
-  st.user.MUSERDATE = db.get_d("USERDATE");
-  st.user.MUSERTIME = db.get_c("USERTIME");
-  st.user.MUSERLOGS = static_cast<int>(db.get_n("USERLOGS"));
-}
+void load_person(Env& env) { store::load_user(store::read_person(env.db), env.st.user); }
 
 Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& boxes) {
   ProgramState& st = env.st;
@@ -248,8 +197,9 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
     if (st.read_only) {
       // No record can be made here: the person looks on with a new person's
       // values and no rights.
-      set_new_person(st, env, key);
-      st.user.MUSERADMN = st.user.MUSERALTA = false;
+      store::Person p = new_person_record(st, env, key);
+      p.admin = p.alta = false;
+      set_new_person(st, p);
       db.close_all();
       return std::string("OK");
     }
@@ -267,10 +217,8 @@ Result<std::string> GET_USER(Env& env, Sources& sources, util::MessageBoxes& box
   // Record the sign-on; without the lock it goes unrecorded, and a write
   // that fails goes to the error log (the sign-on stands).
   if (store::REC_LOCK(env)) {
-    const double logs = db.get_n("USERLOGS");
-    const Status recorded =
-        first_failure({db.put_d("USERDATE", env.clock.today()), db.put_c("USERTIME", env.clock.time_text()),
-                       db.put_n("USERLOGS", logs + 1), db.flush()});
+    Status recorded = store::write_sign_on(db, env.clock.today(), env.clock.time_text());
+    if (recorded) recorded = db.flush();
     if (!recorded) store::LOGERRS(env, kUserAccess);
   }
   db.close_all();
@@ -305,13 +253,8 @@ Status BYE_USER(Env& env, util::MessageBoxes& boxes) {
   st.user.MUSERNAME = store::person_key(st.user.MUSERNAME);
   Status wrote;
   if (db.seek(st.user.MUSERNAME) && store::REC_LOCK(env)) {
-    wrote = first_failure({db.put_n("USERSORT", st.user.MUSERSORT), db.put_c("USERFONT", st.user.MUSERFONT),
-                           db.put_n("USERSIZE", st.user.MUSERSIZE), db.put_c("USERFACE", st.user.MUSERFACE),
-                           db.put_n("USERFORE", st.user.MUSERFORE), db.put_n("USERBACK", st.user.MUSERBACK),
-                           db.put_n("USERWALL", st.user.MUSERWALL), db.put_n("USERCOL1", st.user.MUSERCOL1),
-                           db.put_n("USERCOL2", st.user.MUSERCOL2), db.put_n("USERCOL3", st.user.MUSERCOL3),
-                           db.put_n("USERCOL4", st.user.MUSERCOL4), db.put_n("USERCOL5", st.user.MUSERCOL5),
-                           db.put_n("USERCOL6", st.user.MUSERCOL6), db.flush()});
+    wrote = store::write_display(db, store::display_settings(st.user));
+    if (wrote) wrote = db.flush();
   }
   db.close_all();
   if (!wrote) store::LOGERRS(env, kUserAccess);

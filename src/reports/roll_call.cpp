@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "reports/report.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -44,13 +45,14 @@ void find_last_changes(Env& env, std::vector<RollCallEntry>& entries) {
   for (std::uint32_t n = 0; n < last && n < kRollCallLogReach && left > 0; ++n) {
     db.go_to(last - n);
     if (db.is_deleted()) continue;
-    const auto it = open.find(util::rtrim(db.get_c("ACTYNAME")));
+    const store::LogEntry e = store::read_log_entry(db, store::LogKind::Activity);
+    const auto it = open.find(util::rtrim(e.text));
     if (it == open.end() || settled[it->second]) continue;
     settled[it->second] = true;
     --left;
     if (it->first.rfind("Checked Out ", 0) == 0) continue;
-    entries[it->second].since = util::date_to_text(db.get_d("ACTYDATE"), env.st.date_format) + " @ " +
-                                util::TWELVE(db.get_c("ACTYTIME"), env.st.settings.MSYSTTIME);
+    entries[it->second].since =
+        util::date_to_text(e.date, env.st.date_format) + " @ " + util::TWELVE(e.time, env.st.settings.MSYSTTIME);
   }
   db.close();
 }
@@ -77,9 +79,10 @@ Result<RollCall> read_roll_call(Env& env) {
     if (!db.used()) return make_error(ErrorCode::Io, std::string("File Access Error: ") + store::kUserFile);
     store::Session::OrderRows rows;
     if (Status s = db.read_order(rows); !s) return s.error();
+    const store::PersonRows layout(db);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const store::Session::RecordView r = db.view(rows.record(i));
-      if (util::trim(r.get_c("USERSTAT")) == "I") rc.entries.push_back({util::trim(r.get_c("USERNAME")), ""});
+      const store::PersonRows::Row r = layout.row(rows.record(i));
+      if (util::trim(r.status()) == "I") rc.entries.push_back({util::trim(r.name()), ""});
     }
   }
   std::sort(rc.entries.begin(), rc.entries.end(),

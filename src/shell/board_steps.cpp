@@ -2,6 +2,7 @@
 
 #include "netware/ready.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/repair.h"
 #include "store/settings.h"
 #include "util/text.h"
@@ -12,7 +13,7 @@ void INOUTINI(Env& env) {
   if (store::open_people(env)) {
     // The whole padded name, so that a name never matches a longer one.
     const std::string name = util::trim(env.st.user.MUSERNAME);
-    if (!name.empty() && env.db.seek(store::person_key(name))) env.st.shell.CMYSTAT = env.db.get_c("USERSTAT");
+    if (!name.empty() && env.db.seek(store::person_key(name))) env.st.shell.CMYSTAT = store::read_status(env.db);
   }
   env.db.close_all();
 }

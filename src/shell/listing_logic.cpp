@@ -6,6 +6,7 @@
 #include "shell/listing_rows.h"
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -19,13 +20,12 @@ constexpr const char* kRecordAccessError = "Record Access Error: USER.DB";
 bool absent(const std::string& status) { return status == "O" || status == "U"; }
 bool known_status(const std::string& status) { return status == "I" || absent(status); }
 
-// The four absence fields back to "none".
-Status clear_absence(store::Session& db) {
-  Status s = db.put_d("DATELEFT", util::Date{});
-  if (s) s = db.put_n("TIMELEFT", 0);
-  if (s) s = db.put_d("DATEBACK", util::Date{});
-  if (s) s = db.put_n("TIMEBACK", 0);
-  return s;
+// In, with the four absence fields back to "none"; the comment and the
+// contact stay.
+void set_in(store::Presence& p) {
+  p.status = "I";
+  p.date_left = p.date_back = util::Date{};
+  p.time_left = p.time_back = 0;
 }
 
 // Writes the locked record's change (to the disk too when MSYSTBUFF, or when
@@ -38,9 +38,8 @@ Status write_change(Env& env, Status assigned, bool sync) {
 }
 
 // An absence without its dates and times.
-bool incomplete(const store::Session& db) {
-  return db.get_d("DATELEFT").empty() || db.get_n("TIMELEFT") == 0 || db.get_d("DATEBACK").empty() ||
-         db.get_n("TIMEBACK") == 0;
+bool incomplete(const store::Presence& p) {
+  return p.date_left.empty() || p.time_left == 0 || p.date_back.empty() || p.time_back == 0;
 }
 
 }  // namespace
@@ -177,38 +176,36 @@ void ListingLogic::INOUTUPD() {
     // Each condition is tested again on the record as read under its lock:
     // another workstation may have changed it since the walk read it (checked
     // the person out anew, say), and then nothing is done.
-    std::string status = db.get_c("USERSTAT");
+    std::string status = store::read_status(db);
     if (!known_status(status) && store::REC_LOCK(env_)) {
       // A blank status, or one that is none of "I", "O", "U", becomes "I".
-      if (!known_status(db.get_c("USERSTAT"))) {
-        Status s = db.put_c("USERSTAT", "I");
-        if (s) s = clear_absence(db);
-        if (!note(write_change(env_, std::move(s), false))) continue;
+      store::Presence p = store::read_presence(db);
+      if (!known_status(p.status)) {
+        set_in(p);
+        if (!note(write_change(env_, store::write_presence(db, p), false))) continue;
       } else {
         db.unlock();
       }
-      status = db.get_c("USERSTAT");
+      status = store::read_status(db);
     }
-    if (absent(status) && incomplete(db) && store::REC_LOCK(env_)) {
-      if (absent(db.get_c("USERSTAT")) && incomplete(db)) {
-        Status s = db.put_c("USERSTAT", "I");
-        if (s) s = clear_absence(db);
-        if (!note(write_change(env_, std::move(s), st.settings.MSYSTBUFF))) continue;
+    if (!absent(status)) continue;
+    store::Presence seen = store::read_presence(db);
+    if (incomplete(seen) && store::REC_LOCK(env_)) {
+      store::Presence p = store::read_presence(db);
+      if (absent(p.status) && incomplete(p)) {
+        set_in(p);
+        if (!note(write_change(env_, store::write_presence(db, p), st.settings.MSYSTBUFF))) continue;
       } else {
         db.unlock();
       }
-      status = db.get_c("USERSTAT");
+      seen = store::read_presence(db);
     }
-    if (st.settings.MSYSTAUTO && absent(status) && due(db)) {
+    if (st.settings.MSYSTAUTO && absent(seen.status) && due(seen)) {
       if (store::REC_LOCK(env_)) {
-        if (absent(db.get_c("USERSTAT")) && due(db)) {
-          const std::string name = util::rtrim(db.get_c("USERNAME"));
-          Status s = clear_absence(db);
-          if (s) s = db.put_c("COMMENTS", std::string(40, ' '));
-          if (s) s = db.put_c("CONTACTS", std::string(40, ' '));
-          if (s) s = db.put_c("USERSTAT", "I");
+        if (const store::Presence p = store::read_presence(db); absent(p.status) && due(p)) {
+          const std::string name = util::rtrim(store::read_person(db).name);
           // Logged only once it is written: a failed write is never logged as done.
-          if (note(write_change(env_, std::move(s), st.settings.MSYSTBUFF)))
+          if (note(write_change(env_, store::write_presence(db, store::checked_in()), st.settings.MSYSTBUFF)))
             store::LOGACTY(env_, "Auto Checked In " + name);
         } else {
           db.unlock();
@@ -224,7 +221,7 @@ void ListingLogic::INOUTUPD() {
 
   // The whole padded name, so that a name never matches a longer one.
   const std::string me = util::trim(st.user.MUSERNAME);
-  if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = db.get_c("USERSTAT");
+  if (!me.empty() && db.seek(store::person_key(me))) st.shell.CMYSTAT = store::read_status(db);
   ui_.listing.status_icon_update();
 
   db.set_order(order);
@@ -237,10 +234,9 @@ void ListingLogic::INOUTUPD() {
   ui_.listing.INOUTTMR(true);
 }
 
-bool ListingLogic::due(const store::Session& db) {
+bool ListingLogic::due(const store::Presence& p) {
   const util::Date today = env_.clock.today();
-  const util::Date back = db.get_d("DATEBACK");
-  return back < today || (back == today && db.get_n("TIMEBACK") <= current_slot(env_));
+  return p.date_back < today || (p.date_back == today && p.time_back <= current_slot(env_));
 }
 
 bool ListingLogic::note(const Status& written) {

@@ -17,6 +17,7 @@
 #include "shell/walk_guard.h"
 #include "status/listing_port.h"
 #include "store/env.h"
+#include "store/records.h"
 #include "util/result.h"
 
 namespace tavlex::shell {
@@ -109,9 +110,9 @@ class ListingLogic {
   // starts with `name`.
   bool seek_name(const std::string& name);
   void write_preferences();
-  // The absent person of the current record is due back (the due-back slot
+  // The absent person with this presence is due back (the due-back slot
   // reached today, or an earlier day).
-  bool due(const store::Session& db);
+  bool due(const store::Presence& p);
   // True when a change was written; else logs and tells why (once a walk).
   bool note(const Status& written);
   // Puts DUSER's orders right when reads of the person table met index

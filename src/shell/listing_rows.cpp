@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/overdue.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -43,30 +44,45 @@ std::string when_text(const util::Date& date, int slot, const ProgramState& st) 
 
 namespace {
 
-// The fields of a record, read from the current record or from a copy alike.
+// The fields of a person, from the current record or from a copy alike.
 template <class Record>
 ListingRow row_from(const Record& rec, const ProgramState& st) {
   ListingRow row;
-  const std::string status = rec.get_c("USERSTAT");
+  const std::string status = rec.status();
   row.picture = status_picture(status);
   row.status = status;
-  row.text[1] = rec.get_c("USERNAME");
+  row.text[1] = rec.name();
   if (status != "I") {
-    row.text[2] = when_text(rec.get_d("DATELEFT"), static_cast<int>(rec.get_n("TIMELEFT")), st);
-    row.back = rec.get_d("DATEBACK");
-    row.back_slot = static_cast<int>(rec.get_n("TIMEBACK"));
+    row.text[2] = when_text(rec.date_left(), rec.time_left(), st);
+    row.back = rec.date_back();
+    row.back_slot = rec.time_back();
     row.text[3] = when_text(row.back, row.back_slot, st);
-    row.text[4] = rec.get_c("COMMENTS");
-    row.text[5] = rec.get_c("CONTACTS");
+    row.text[4] = rec.comments();
+    row.text[5] = rec.contacts();
   }
   return row;
 }
 
+// A person read whole, as row_from reads a copy.
+struct WholePerson {
+  store::Person p;
+  std::string status() const { return p.presence.status; }
+  std::string name() const { return p.name; }
+  util::Date date_left() const { return p.presence.date_left; }
+  int time_left() const { return p.presence.time_left; }
+  util::Date date_back() const { return p.presence.date_back; }
+  int time_back() const { return p.presence.time_back; }
+  std::string comments() const { return p.presence.comments; }
+  std::string contacts() const { return p.presence.contacts; }
+};
+
 }  // namespace
 
-ListingRow read_row(const store::Session& db, const ProgramState& st) { return row_from(db, st); }
+ListingRow read_row(const store::Session& db, const ProgramState& st) {
+  return row_from(WholePerson{store::read_person(db)}, st);
+}
 
-ListingRow read_row(const store::Session::RecordView& record, const ProgramState& st) { return row_from(record, st); }
+ListingRow read_row(const store::PersonRows::Row& record, const ProgramState& st) { return row_from(record, st); }
 
 bool ListingRows::refresh(Check check) {
   store::InArea at(db_, kListingArea);
@@ -102,6 +118,11 @@ bool ListingRows::read() {
     return false;
   }
   rows_ = std::move(fresh);
+  {
+    // Where each field lies, in the table the rows were read from.
+    store::InArea at(db_, kListingArea);
+    layout_.emplace(db_);
+  }
   ++generation_;
   return true;
 }
@@ -119,10 +140,10 @@ Status ListingRows::read_order(store::Session::OrderRows& out) {
 void ListingRows::forget() { token_.reset(); }
 
 ListingRow ListingRows::row(std::size_t i) const {
-  if (i >= rows_.size()) return {};
+  if (i >= rows_.size() || !layout_) return {};
   store::InArea at(db_, kListingArea);
   if (!db_.used()) return {};
-  return read_row(db_.view(rows_.record(i)), st_);
+  return read_row(layout_->row(rows_.record(i)), st_);
 }
 
 bool ListingRows::overdue(std::size_t i) const {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "store/records.h"
 #include "store/session.h"
 #include "store/tables.h"
 #include "util/clock.h"
@@ -51,8 +52,8 @@ std::string when_text(const util::Date& date, int slot, const ProgramState& st);
 
 // The current record of the current work area as the listing shows it.
 ListingRow read_row(const store::Session& db, const ProgramState& st);
-// A record given as its bytes (Session::view) as the listing shows it.
-ListingRow read_row(const store::Session::RecordView& record, const ProgramState& st);
+// A record given as its bytes (Session::read_order) as the listing shows it.
+ListingRow read_row(const store::PersonRows::Row& record, const ProgramState& st);
 
 class ListingRows {
  public:
@@ -106,6 +107,7 @@ class ListingRows {
   const ProgramState& st_;
   util::Clock& clock_;
   store::Session::OrderRows rows_;
+  std::optional<store::PersonRows> layout_;           // the fields' places in rows_
   std::optional<store::Session::ChangeToken> token_;  // none: read at the next refresh
   int order_ = -1;
   std::optional<std::int64_t> checked_ms_;

@@ -49,17 +49,17 @@ std::optional<std::string> iso_date_time(const util::Date& date, const std::stri
   return iso(date, h, m, s);
 }
 
-PersonFacts person_facts(const store::Session::RecordView& record, const util::LocalTime& now, const ProgramState& st) {
+PersonFacts person_facts(const store::PersonRows::Row& record, const util::LocalTime& now, const ProgramState& st) {
   PersonFacts p;
-  p.name = util::trim(record.get_c("USERNAME"));
-  p.status = util::trim(record.get_c("USERSTAT"));
+  p.name = util::trim(record.name());
+  p.status = util::trim(record.status());
   if (p.status == "I") return p;
-  const util::Date back = record.get_d("DATEBACK");
-  const int back_slot = static_cast<int>(record.get_n("TIMEBACK"));
-  p.left = iso_date_time(record.get_d("DATELEFT"), static_cast<int>(record.get_n("TIMELEFT")));
+  const util::Date back = record.date_back();
+  const int back_slot = record.time_back();
+  p.left = iso_date_time(record.date_left(), record.time_left());
   p.due_back = iso_date_time(back, back_slot);
-  p.comment = util::trim(record.get_c("COMMENTS"));
-  p.contact = util::trim(record.get_c("CONTACTS"));
+  p.comment = util::trim(record.comments());
+  p.contact = util::trim(record.contacts());
   p.overdue = overdue(p.status, back, back_slot, now, st);
   return p;
 }

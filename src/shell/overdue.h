@@ -12,7 +12,7 @@
 #include <string>
 
 #include "shell/listing_rows.h"
-#include "store/session.h"
+#include "store/records.h"
 #include "util/clock.h"
 #include "util/state.h"
 
@@ -46,6 +46,6 @@ struct PersonFacts {
   bool overdue = false;
 };
 
-PersonFacts person_facts(const store::Session::RecordView& record, const util::LocalTime& now, const ProgramState& st);
+PersonFacts person_facts(const store::PersonRows::Row& record, const util::LocalTime& now, const ProgramState& st);
 
 }  // namespace tavlex::shell

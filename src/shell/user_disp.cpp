@@ -6,6 +6,7 @@
 #include "shell/listing_rows.h"
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -97,12 +98,19 @@ void ListingLogic::write_preferences() {
   db.set_order(order);
   if (hit) {
     if (store::REC_LOCK(env_)) {
-      const Status wrote = first_failure(
-          {db.put_n("USERFORE", st.user.MUSERFORE), db.put_n("USERBACK", st.user.MUSERBACK),
-           db.put_c("USERFONT", st.user.MUSERFONT), db.put_n("USERSIZE", st.user.MUSERSIZE),
-           db.put_c("USERFACE", st.user.MUSERFACE), db.put_c("USERCOMM", util::trim(st.user.MUSERCOMM)),
-           db.put_c("USERCONT", util::trim(st.user.MUSERCONT)), db.put_c("USERCODE", util::trim(st.user.MUSERCODE)),
-           st.settings.MSYSTBUFF ? db.commit() : db.flush()});
+      // Read under the lock and written whole: the fields this dialog does
+      // not change stay as another workstation may just have written them.
+      store::Person p = store::read_person(db);
+      p.display.fore = st.user.MUSERFORE;
+      p.display.back = st.user.MUSERBACK;
+      p.display.font = st.user.MUSERFONT;
+      p.display.size = st.user.MUSERSIZE;
+      p.display.face = st.user.MUSERFACE;
+      p.comment = util::trim(st.user.MUSERCOMM);
+      p.contact = util::trim(st.user.MUSERCONT);
+      p.code = util::trim(st.user.MUSERCODE);
+      Status wrote = store::write_person(db, p);
+      if (wrote) wrote = st.settings.MSYSTBUFF ? db.commit() : db.flush();
       db.unlock();
       if (wrote)
         store::LOGACTY(env_, "Changed User Setup");

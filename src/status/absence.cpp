@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "store/logs.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/text.h"
@@ -50,24 +51,24 @@ Absence proposed_absence(Env& env, const std::string& comment, const std::string
 }
 
 Absence starting_absence(Env& env) {
-  store::Session& db = env.db;
-  Absence proposed = proposed_absence(env, db.get_c("USERCOMM"), db.get_c("USERCONT"));
-  const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
+  const store::Person person = store::read_person(env.db);
+  Absence proposed = proposed_absence(env, person.comment, person.contact);
+  const store::Presence& p = person.presence;
+  const std::string stat = util::upper(util::trim(p.status));
   if (stat != kOut && stat != kUnavailable) return proposed;
 
-  auto slot_text = [&](const char* field, const std::string& fallback) {
-    const int slot = static_cast<int>(db.get_n(field));
+  auto slot_text = [&](int slot, const std::string& fallback) {
     return slot >= 1 && slot <= kSlots ? util::NUMBTOCHAR(slot, env.st.MSHOW) : fallback;
   };
   Absence a;
-  a.date_left = db.get_d("DATELEFT");
+  a.date_left = p.date_left;
   if (a.date_left.empty()) a.date_left = proposed.date_left;
-  a.time_left = slot_text("TIMELEFT", proposed.time_left);
-  a.date_back = db.get_d("DATEBACK");
+  a.time_left = slot_text(p.time_left, proposed.time_left);
+  a.date_back = p.date_back;
   if (a.date_back.empty()) a.date_back = proposed.date_back;
-  a.time_back = slot_text("TIMEBACK", proposed.time_back);
-  a.comment = util::rtrim(db.get_c("COMMENTS"));
-  a.contact = util::rtrim(db.get_c("CONTACTS"));
+  a.time_back = slot_text(p.time_back, proposed.time_back);
+  a.comment = util::rtrim(p.comments);
+  a.contact = util::rtrim(p.contacts);
   return a;
 }
 
@@ -123,17 +124,10 @@ Status finish_write(Env& env, Status s) {
 
 Status write_check_in(Env& env) {
   store::Session& db = env.db;
-  const std::string name = util::trim(db.get_c("USERNAME"));
+  const std::string name = util::trim(store::read_person(db).name);
   if (Status w = store::writable(db, store::kUserFile); !w) return w;
   if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
-  Status s = db.put_d("DATELEFT", util::Date{});
-  if (s) s = db.put_d("DATEBACK", util::Date{});
-  if (s) s = db.put_n("TIMELEFT", 0);
-  if (s) s = db.put_n("TIMEBACK", 0);
-  if (s) s = db.put_c("COMMENTS", "");
-  if (s) s = db.put_c("CONTACTS", "");
-  if (s) s = db.put_c("USERSTAT", kIn);
-  s = finish_write(env, s);
+  const Status s = finish_write(env, store::write_presence(db, store::checked_in()));
   if (!s) return s;
   store::LOGACTY(env, "Checked In " + name);
   return {};
@@ -141,19 +135,19 @@ Status write_check_in(Env& env) {
 
 Status write_check_out(Env& env, const std::string& status, const Absence& absence) {
   store::Session& db = env.db;
-  const std::string name = util::trim(db.get_c("USERNAME"));
+  const std::string name = util::trim(store::read_person(db).name);
   if (Status w = store::writable(db, store::kUserFile); !w) return w;
   if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
-  Status s = db.put_d("DATELEFT", absence.date_left);
-  if (s) s = db.put_n("TIMELEFT", util::slot_of_text(absence.time_left, env.st.MSHOW));
-  if (s) s = db.put_d("DATEBACK", absence.date_back);
-  if (s) s = db.put_n("TIMEBACK", util::slot_of_text(absence.time_back, env.st.MSHOW));
   // Whatever the dialog or the command line gave, no control character is stored.
   const std::string comment = util::clean_text(absence.comment);
-  if (s) s = db.put_c("COMMENTS", comment);
-  if (s) s = db.put_c("CONTACTS", util::clean_text(absence.contact));
-  if (s) s = db.put_c("USERSTAT", status);
-  s = finish_write(env, s);
+  const store::Presence out{status,
+                            absence.date_left,
+                            util::slot_of_text(absence.time_left, env.st.MSHOW),
+                            absence.date_back,
+                            util::slot_of_text(absence.time_back, env.st.MSHOW),
+                            comment,
+                            util::clean_text(absence.contact)};
+  const Status s = finish_write(env, store::write_presence(db, out));
   if (!s) return s;
   store::LOGACTY(env, "Checked Out " + name, util::trim(comment));
   return {};

@@ -2,6 +2,7 @@
 
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -15,7 +16,7 @@ constexpr const char* kRecordError = "Record Access Error: USER.DB";
 std::string write_failure_text(const Error& e) { return "The change of status could not be saved.\n\n" + e.message; }
 
 bool is_absent(const store::Session& db) {
-  const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
+  const std::string stat = util::upper(util::trim(store::read_status(db)));
   return stat == kOut || stat == kUnavailable;
 }
 
@@ -57,14 +58,15 @@ void CheckInOut::end() {
 }
 
 bool CheckInOut::code_check() {
-  if (!needs_code(env_.st, env_.db.get_c("USERNAME"), env_.db.get_c("USERCODE"))) return true;
+  const store::Person p = store::read_person(env_.db);
+  if (!needs_code(env_.st, p.name, p.code)) return true;
   const std::optional<std::string> typed = dialogs_.private_code();
-  return typed && code_matches(*typed, env_.db.get_c("USERCODE"));
+  return typed && code_matches(*typed, p.code);
 }
 
 void CheckInOut::own_icon(const std::string& name) {
   if (!util::same_name(name, env_.st.user.MUSERNAME)) return;
-  env_.st.shell.CMYSTAT = util::trim(env_.db.get_c("USERSTAT"));
+  env_.st.shell.CMYSTAT = util::trim(store::read_status(env_.db));
   listing_.status_icon_update();
 }
 
@@ -93,7 +95,7 @@ void CheckInOut::apply(Choice choice, const Absence& values) {
 void CheckInOut::INOUTUSR() {
   if (!begin() || env_.db.eof()) return end();
   store::Session& db = env_.db;
-  const std::string name = db.get_c("USERNAME");
+  const std::string name = store::read_person(db).name;
   const std::uint32_t recno = db.recno();
   if (!code_check()) return end();
 
@@ -132,7 +134,7 @@ void CheckInOut::INOUTUSR() {
 void CheckInOut::INOUTMAN() {
   if (!begin() || env_.db.eof()) return end();
   store::Session& db = env_.db;
-  const std::string name = db.get_c("USERNAME");
+  const std::string name = store::read_person(db).name;
   const std::uint32_t recno = db.recno();
   if (!code_check()) return end();
 
@@ -168,14 +170,14 @@ void CheckInOut::INOUTQIK(const std::string& name) {
     db.go_to(recno);
     boxes_.stop(store::person_gone_text(name));
   } else {
-    const std::string stat = util::upper(util::trim(db.get_c("USERSTAT")));
-    if (stat == kOut) {
+    const store::Person p = store::read_person(db);
+    if (util::upper(util::trim(p.presence.status)) == kOut) {
       failed(write_check_in(env_), false);
     } else {
-      const Absence a = proposed_absence(env_, db.get_c("USERCOMM"), db.get_c("USERCONT"));
+      const Absence a = proposed_absence(env_, p.comment, p.contact);
       failed(write_check_out(env_, kOut, a), false);
     }
-    env_.st.shell.CMYSTAT = util::trim(db.get_c("USERSTAT"));
+    env_.st.shell.CMYSTAT = util::trim(store::read_status(db));
     listing_.status_icon_update();
   }
   env_.pump.process_pending_events();

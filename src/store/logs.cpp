@@ -1,5 +1,6 @@
 #include "store/logs.h"
 
+#include "store/records.h"
 #include "store/repair.h"
 #include "store/tables.h"
 
@@ -25,9 +26,7 @@ struct LogTable {
   const char* file;
   const char* alias;
   const char* index;
-  const char* date_field;
-  const char* time_field;
-  const char* text_field;
+  LogKind kind;
 };
 
 // Appends one entry, with its index entry; the first failure is kept in
@@ -49,12 +48,13 @@ void append_entry(Env& env, const LogTable& log, const std::string& text, const 
     if (s && !REC_LOCK(env)) s = db.last_error();
     if (s) {
       const util::LocalTime now = env.clock.now();
-      s = db.put_c("USERNAME", env.st.user.MUSERNAME);
-      if (s) s = db.put_c("SYSTTYPE", "WIN");
-      if (s) s = db.put_d(log.date_field, now.date);
-      if (s) s = db.put_c(log.time_field, util::format_hms(now.hour, now.minute, now.second));
-      if (s) s = db.put_c(log.text_field, text);
-      if (s && comment) s = db.put_c("COMMENTS", *comment);
+      LogEntry e = new_log_entry(log.kind);
+      e.user = env.st.user.MUSERNAME;
+      e.date = now.date;
+      e.time = util::format_hms(now.hour, now.minute, now.second);
+      e.text = text;
+      if (comment) e.comments = *comment;
+      s = write_log_entry(db, log.kind, e);
       if (s) s = db.flush();
     }
   }
@@ -90,13 +90,13 @@ Status writable(const Session& db, const std::string& file) {
 
 void LOGACTY(Env& env, const std::string& event, const std::optional<std::string>& comment) {
   if (!env.st.settings.MSYSTACTY) return;
-  static const LogTable kActy{kActyFile, kActyAlias, kActyNxFile, "ACTYDATE", "ACTYTIME", "ACTYNAME"};
+  static const LogTable kActy{kActyFile, kActyAlias, kActyNxFile, LogKind::Activity};
   append_entry(env, kActy, event, comment);
 }
 
 void LOGERRS(Env& env, const std::string& error) {
   if (!env.st.settings.MSYSTERRS) return;
-  static const LogTable kErrs{kErrsFile, kErrsAlias, kErrsNxFile, "ERRSDATE", "ERRSTIME", "ERRSNAME"};
+  static const LogTable kErrs{kErrsFile, kErrsAlias, kErrsNxFile, LogKind::Error};
   append_entry(env, kErrs, error, std::nullopt);
 }
 

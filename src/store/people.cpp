@@ -6,6 +6,7 @@
 
 #include "store/file.h"
 #include "store/logs.h"
+#include "store/records.h"
 #include "store/repair.h"
 #include "store/tables.h"
 #include "util/text.h"
@@ -80,8 +81,7 @@ bool name_held_elsewhere(Session& db, const std::string& key, std::uint32_t mine
 
 Status give_back_record(Session& db, std::uint32_t mine) {
   db.go_to(mine);
-  Status s = db.put_c("USERNAME", "");
-  if (s) s = db.delete_record();
+  Status s = free_person_record(db);
   if (s) s = db.commit();
   db.unlock();
   return s;

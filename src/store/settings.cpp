@@ -1,5 +1,6 @@
 #include "store/settings.h"
 
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/convert.h"
 #include "util/date.h"
@@ -23,22 +24,7 @@ Status SYS_CHEK(Env& env, util::MessageBoxes& boxes) {
     return e;
   }
   ProgramState& st = env.st;
-  st.settings.MSYSTNAME = db.get_c("SYSTNAME");
-  if (db.field_pos("SYSTWIN3") > 0) st.settings.MSYSTWIN3 = db.get_c("SYSTWIN3");
-  st.settings.MSYSTOPEN = db.get_l("SYSTOPEN");
-  st.settings.MSYSTACTY = db.get_l("SYSTACTY");
-  st.settings.MSYSTERRS = db.get_l("SYSTERRS");
-  st.settings.MSYSTDATE = db.get_c("SYSTDATE");
-  st.settings.MSYSTTIME = db.get_c("SYSTTIME");
-  st.settings.MSYSTBUFF = db.get_l("SYSTBUFF");
-  st.settings.MSYSTUMTR = db.get_l("SYSTUMTR");
-  st.settings.MSYSTADMN = db.get_l("SYSTADMN");
-  st.settings.MSYSTALTA = db.get_l("SYSTALTA");
-  st.settings.MSYSTDATA = static_cast<int>(db.get_n("SYSTDATA"));
-  st.settings.MSYSTINCR = db.get_n("SYSTINCR");
-  st.settings.MSYSTAUTO = db.get_l("SYSTAUTO");
-  st.settings.MSYSTHOME = db.get_l("SYSTHOME");
-  st.settings.MSYSTFULL = db.get_l("SYSTFULL");
+  load_settings(read_system(db), st.settings);
   db.close();
   return {};
 }

@@ -122,122 +122,59 @@ class OldRecord {
   std::map<std::string, Value> values_;
 };
 
-// Fills the new record (current in work area 1) from the old one. The first
-// failed write is kept; later ones are skipped.
-class Mapper {
- public:
-  Mapper(Session& db, const OldRecord& old) : db_(db), old_(old) {}
-
-  // old: the value of the same-named field, by the new field's type.
-  void copy(const char* f) {
-    switch (type_of(f)) {
+// The value the upgrade gives field `f` of the new record from the old one,
+// as the field table says (none for a field filled by a step of its own).
+FieldValue upgraded_value(const FieldSpec& f, const OldRecord& old) {
+  const std::string& name = f.def.name;
+  const auto old_value = [&]() -> FieldValue {
+    switch (f.def.type) {
       case FieldType::Character:
-        put(db_.put_c(f, old_.c(f)));
-        break;
+        return old.c(name);
       case FieldType::Numeric:
-        put(db_.put_n(f, old_.n(f)));
-        break;
+        return old.n(name);
       case FieldType::Logical:
-        put(db_.put_l(f, old_.l(f)));
-        break;
+        return old.l(name);
       case FieldType::Date:
-        put(db_.put_d(f, old_.d(f)));
-        break;
+        return old.d(name);
     }
+    return {};
+  };
+  switch (f.fill) {
+    case Fill::Copy:
+      return old_value();
+    case Fill::OrDefault:
+      if (f.def.type == FieldType::Character && util::trim(old.c(name)).empty()) return f.upgrade_default();
+      if (f.def.type == FieldType::Numeric && old.n(name) == 0.0) return f.upgrade_default();
+      return old_value();
+    case Fill::IfThere:
+      return old.has(name) ? old_value() : f.upgrade_default();
+    case Fill::Trimmed:
+      return util::trim(old.c(name));
+    case Fill::Fixed:
+      return f.upgrade_default();
+    case Fill::OwnStep:
+      break;
   }
-  // old, or d: d when the old value is blank.
-  void copy_or(const char* f, const char* d) {
-    const std::string v = old_.c(f);
-    put(db_.put_c(f, util::trim(v).empty() ? std::string(d) : v));
+  return {};
+}
+
+// The status of a person from an older table: its USERSTAT, else what the
+// older layout's logical USERGONE says; with neither the status stays blank.
+std::string upgraded_status(const OldRecord& old) {
+  if (old.has("USERSTAT")) return old.c("USERSTAT");
+  if (old.has("USERGONE")) return old.l("USERGONE") ? "O" : "I";
+  return {};
+}
+
+// Fills the new record (current in work area 1) from the old one, field by
+// field as the table's field list says; the first failed write stops the rest.
+Status fill_record(Session& db, const TableDef& t, const OldRecord& old) {
+  for (const FieldSpec& f : t.spec()) {
+    const FieldValue v = f.fill == Fill::OwnStep ? FieldValue(upgraded_status(old)) : upgraded_value(f, old);
+    if (Status s = put_value(db, f.def, v); !s) return s;
   }
-  void copy_or(const char* f, double d) {
-    const double v = old_.n(f);
-    put(db_.put_n(f, v == 0.0 ? d : v));
-  }
-  // old if the old table has the field, otherwise d.
-  void copy_if_there(const char* f, bool d) { put(db_.put_l(f, old_.has(f) ? old_.l(f) : d)); }
-  void trimmed(const char* f) { put(db_.put_c(f, util::trim(old_.c(f)))); }
-  void set(const char* f, const std::string& v) { put(db_.put_c(f, v)); }
-
-  const OldRecord& old() const { return old_; }
-  Status status() const { return status_; }
-
- private:
-  FieldType type_of(const char* f) const { return db_.field_def(db_.field_pos(f)).type; }
-  void put(const Status& s) {
-    if (status_ && !s) status_ = s;
-  }
-  Session& db_;
-  const OldRecord& old_;
-  Status status_;
-};
-
-void map_syst(Mapper& m) {
-  m.copy_or("SYSTNAME", "Network In-Out Tracking System");
-  m.set("SYSTWIN3", kDataVersion);
-  for (const char* f : {"SYSTVERS", "SYSTCOLS", "SYSTTONE", "SYSTZOOM", "SYSTHOTE", "SYSTHOTX", "SYSTOPEN", "SYSTACTY",
-                        "SYSTERRS", "SYSTBUFF", "SYSTADMN", "SYSTALTA", "SYSTAUTO", "SYSTFULL"})
-    m.copy(f);
-  m.copy_or("SYSTHOTK", "Q");
-  m.copy_or("SYSTHOTP", "C:\\TEMP");
-  m.copy_or("SYSTDATE", "US");
-  m.copy_or("SYSTTIME", "12");
-  m.copy_or("SYSTDATA", 5);
-  m.copy_or("SYSTINCR", 2);
-  m.copy_if_there("SYSTUMTR", true);
-  m.copy_if_there("SYSTHOME", true);
+  return {};
 }
-
-void map_user(Mapper& m) {
-  m.trimmed("USERNAME");
-  for (const char* f : {"USERADMN", "USERALTA", "USERCODE", "USERCOMM", "USERCONT", "USERDATE", "USERTIME", "USERLOGS",
-                        "DATELEFT", "TIMELEFT", "DATEBACK", "TIMEBACK", "COMMENTS", "CONTACTS", "USERCOLS", "USERTONE",
-                        "USERZOOM", "USERHOTE", "USERHOTX"})
-    m.copy(f);
-  m.copy_or("USERSORT", 1);
-  m.copy_or("USERHOTK", "Q");
-  m.copy_or("USERHOTP", "C:\\TEMP");
-  m.copy_or("USERFORE", 2);
-  m.copy_or("USERBACK", 16);
-  m.copy_or("USERFONT", "A");
-  m.copy_or("USERSIZE", 12);
-  m.copy_or("USERFACE", "R");
-  m.copy_or("USERWALL", 1);
-  m.copy_or("USERCOL1", 20);
-  m.copy_or("USERCOL2", 140);
-  m.copy_or("USERCOL3", 120);
-  m.copy_or("USERCOL4", 120);
-  m.copy_or("USERCOL5", 170);
-  m.copy_or("USERCOL6", 170);
-  // The older layout's logical USERGONE gives the status; a USERSTAT of the
-  // old table takes precedence; with neither the status stays blank.
-  std::string status;
-  if (m.old().has("USERGONE")) status = m.old().l("USERGONE") ? "O" : "I";
-  if (m.old().has("USERSTAT")) status = m.old().c("USERSTAT");
-  m.set("USERSTAT", status);
-}
-
-void map_log_head(Mapper& m) {
-  m.copy_or("SYSTTYPE", "WIN");
-  m.trimmed("USERNAME");
-}
-
-void map_acty(Mapper& m) {
-  map_log_head(m);
-  m.copy("ACTYDATE");
-  m.copy("ACTYTIME");
-  m.trimmed("ACTYNAME");
-  m.set("COMMENTS", m.old().has("COMMENTS") ? util::trim(m.old().c("COMMENTS")) : std::string());
-}
-
-void map_errs(Mapper& m) {
-  map_log_head(m);
-  m.copy("ERRSDATE");
-  m.copy("ERRSTIME");
-  m.trimmed("ERRSNAME");
-}
-
-void (*const kMappings[4])(Mapper&) = {&map_syst, &map_user, &map_acty, &map_errs};
 
 // --- the conversion ---------------------------------------------------------------------------------
 
@@ -389,9 +326,7 @@ class Converter {
       old.read(db);
       db.select(1);
       if (!db.append_blank()) return db.last_error();
-      Mapper m(db, old);
-      kMappings[i](m);
-      if (!m.status()) return m.status();
+      if (Status s = fill_record(db, t, old); !s) return s;
       // Written now, so that a write that fails stops the copy (the next
       // append would write it and let the failure pass).
       if (Status s = db.flush(); !s) return s;

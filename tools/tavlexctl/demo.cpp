@@ -10,6 +10,7 @@
 #include "store/dbcheck.h"
 #include "store/file.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -63,14 +64,13 @@ int run_demo(const std::string& datadir, Args& args) {
   for (const DemoPerson& p : people) {
     const std::string name = p.name ? p.name : admin;
     if (!db.append_blank()) return fail("cannot append to USER.DB");
-    Status w = store::write_user_defaults(db);
-    if (w) w = db.put_c("USERNAME", name);
-    if (w) w = db.put_l("USERADMN", name == admin);
-    if (w) w = db.put_l("USERALTA", name == admin);
-    if (w) w = db.put_d("USERDATE", util::Date::from_ymd(1980, 1, 1));
-    if (w) w = db.put_c("USERTIME", "00:00");
-    if (w) w = db.put_c("USERSTAT", p.status);
-    if (w && std::string(p.status) != "I") {
+    store::Person person = store::new_person();
+    person.name = name;
+    person.admin = person.alta = name == admin;
+    person.last_date = util::Date::from_ymd(1980, 1, 1);
+    person.last_time = "00:00";
+    person.presence.status = p.status;
+    if (std::string(p.status) != "I") {
       const int left_total = now.hour * 60 + now.minute - p.left_hours_ago * 60;
       const int back_total = now.hour * 60 + now.minute + p.back_in_hours * 60;
       auto day_of = [](int minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); };
@@ -78,13 +78,12 @@ int run_demo(const std::string& datadir, Args& args) {
         minutes = ((minutes % 1440) + 1440) % 1440;
         return slot_of(minutes / 60, minutes % 60);
       };
-      w = db.put_d("DATELEFT", now.date.add_days(day_of(left_total)));
-      if (w) w = db.put_n("TIMELEFT", slot(left_total));
-      if (w) w = db.put_d("DATEBACK", now.date.add_days(day_of(back_total)));
-      if (w) w = db.put_n("TIMEBACK", slot(back_total));
-      if (w) w = db.put_c("COMMENTS", p.comment);
-      if (w) w = db.put_c("CONTACTS", p.contact);
+      person.presence = {p.status,         now.date.add_days(day_of(left_total)),
+                         slot(left_total), now.date.add_days(day_of(back_total)),
+                         slot(back_total), p.comment,
+                         p.contact};
     }
+    const Status w = store::write_person(db, person);
     if (!w) return fail(w.error().message);
     db.unlock();
   }

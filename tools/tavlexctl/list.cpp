@@ -8,6 +8,7 @@
 #include "shell/listing_rows.h"
 #include "shell/overdue.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/settings.h"
 #include "store/tables.h"
 #include "util/export_text.h"
@@ -38,18 +39,18 @@ std::string json_object(const shell::PersonFacts& p) {
 
 // The line of the text listing: the status letter and the listing's columns,
 // the due-back marked when the person is overdue.
-std::string text_line(const store::Session::RecordView& r, const util::LocalTime& now, const ProgramState& st) {
-  const std::string status = r.get_c("USERSTAT");
+std::string text_line(const store::PersonRows::Row& r, const util::LocalTime& now, const ProgramState& st) {
+  const std::string status = r.status();
   std::array<std::string, shell::kListingColumns> text;
-  text[1] = r.get_c("USERNAME");
+  text[1] = r.name();
   if (status != "I") {
-    text[2] = shell::when_text(r.get_d("DATELEFT"), static_cast<int>(r.get_n("TIMELEFT")), st);
-    const util::Date back = r.get_d("DATEBACK");
-    const int back_slot = static_cast<int>(r.get_n("TIMEBACK"));
+    text[2] = shell::when_text(r.date_left(), r.time_left(), st);
+    const util::Date back = r.date_back();
+    const int back_slot = r.time_back();
     text[3] = shell::when_text(back, back_slot, st);
     if (shell::overdue(status, back, back_slot, now, st)) text[3] = util::rtrim(text[3]) + " (overdue)";
-    text[4] = r.get_c("COMMENTS");
-    text[5] = r.get_c("CONTACTS");
+    text[4] = r.comments();
+    text[5] = r.contacts();
   }
   std::string line = util::trim(status);
   for (int col = 1; col < shell::kListingColumns; ++col)
@@ -101,8 +102,9 @@ int run_list(const std::string& datadir, Args& args) {
   out.reserve(rows.size() * 96);
   if (format == Format::Csv) out += csv_header();
   if (format == Format::Json) out += "[";
+  const store::PersonRows layout(db);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const store::Session::RecordView r = db.view(rows.record(i));
+    const store::PersonRows::Row r = layout.row(rows.record(i));
     switch (format) {
       case Format::Text:
         out += text_line(r, now, ctl.st);

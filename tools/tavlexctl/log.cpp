@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "env.h"
 #include "shell/overdue.h"
+#include "store/records.h"
 #include "util/export_text.h"
 #include "util/text.h"
 
@@ -24,11 +25,10 @@ std::string export_log(store::Session& db, admin::LogKind kind, int limit, bool 
   std::string out = json ? "[" : util::csv_line(names);
   int n = 0;
   for (db.go_top(); !db.eof() && n < limit; db.skip(1), ++n) {
-    const std::vector<std::string> values = {
-        shell::iso_date_time(db.get_d(acty ? "ACTYDATE" : "ERRSDATE"), db.get_c(acty ? "ACTYTIME" : "ERRSTIME"))
-            .value_or(""),
-        util::trim(db.get_c("SYSTTYPE")), util::trim(db.get_c("USERNAME")),
-        util::trim(db.get_c(acty ? "ACTYNAME" : "ERRSNAME")), acty ? util::trim(db.get_c("COMMENTS")) : ""};
+    const store::LogEntry e = store::read_log_entry(db, acty ? store::LogKind::Activity : store::LogKind::Error);
+    const std::vector<std::string> values = {shell::iso_date_time(e.date, e.time).value_or(""), util::trim(e.program),
+                                             util::trim(e.user), util::trim(e.text),
+                                             acty ? util::trim(e.comments) : ""};
     if (!json) {
       out += util::csv_line({values.begin(), values.begin() + static_cast<std::ptrdiff_t>(names.size())});
       continue;

@@ -9,6 +9,7 @@
 #include "status/absence.h"
 #include "status_target.h"
 #include "store/logs.h"
+#include "store/records.h"
 #include "util/convert.h"
 #include "util/text.h"
 
@@ -63,7 +64,8 @@ int run_out(const std::string& datadir, Args& args) {
   Env& env = target->caller->env;
   store::Session& db = env.db;
 
-  status::Absence a = status::proposed_absence(env, db.get_c("USERCOMM"), db.get_c("USERCONT"));
+  const store::Person person = store::read_person(db);
+  status::Absence a = status::proposed_absence(env, person.comment, person.contact);
   if (comment) a.comment = *comment;
   if (contact) a.contact = *contact;
   const util::LocalTime now = env.clock.now();

@@ -8,6 +8,7 @@
 #include "status/absence.h"
 #include "store/logs.h"
 #include "store/people.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "util/text.h"
 
@@ -47,13 +48,14 @@ std::optional<StatusTarget> find_status_target(const std::string& datadir, const
   // Alter rights come from the caller's record; a caller without one has none.
   const bool caller_found = db.seek(store::person_key(t.caller->name));
   if (!caller_found && held()) return std::nullopt;
-  st.user.MUSERALTA = caller_found && db.get_l("USERALTA");
+  st.user.MUSERALTA = caller_found && store::read_person(db).alta;
   if (name.empty() || !db.seek(store::person_key(name))) {
     if (!held()) fail("no person named '" + name + "'");
     return std::nullopt;
   }
-  t.name = util::trim(db.get_c("USERNAME"));
-  const std::string stored = db.get_c("USERCODE");
+  const store::Person person = store::read_person(db);
+  t.name = util::trim(person.name);
+  const std::string& stored = person.code;
   if (status::needs_code(st, t.name, stored)) {
     std::optional<std::string> typed = code;
     // "--code -" reads the code from standard input, where no other user of
