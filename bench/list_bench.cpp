@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "people_fill.h"
 #include "store/dbcheck.h"
 #include "store/file.h"
 #include "store/people.h"
@@ -58,12 +59,7 @@ fs::path work_dir() {
 
 std::string self_dir() { return fs::canonical("/proc/self/exe").parent_path().string(); }
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s\n", what);
-    std::exit(1);
-  }
-}
+using bench::check;
 
 struct NoEvents final : util::EventPump {
   void process_pending_events() override {}
@@ -87,29 +83,12 @@ void make_office(int n) {
   Env env{st, db, clock, pump};
   db.set_deleted(true);
   check(store::create_missing_tables(env).ok(), "tables");
-  db.select(1);
-  check(db.use(st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Exclusive), "open");
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
-  const util::Date today = clock.today();
-  for (int i : order) {
-    check(db.append_blank(), "append");
-    (void)store::write_user_defaults(db);
-    (void)db.put_c("USERNAME", person_name(i));
-    if (i % 3 == 0) {
-      (void)db.put_c("USERSTAT", "O");
-      (void)db.put_d("DATELEFT", today);
-      (void)db.put_n("TIMELEFT", 100);
-      (void)db.put_d("DATEBACK", today.add_days(1));
-      (void)db.put_n("TIMEBACK", 200);
-      (void)db.put_c("COMMENTS", "Visiting a customer");
-      (void)db.put_c("CONTACTS", "Mobile 555 0100");
-    }
-  }
-  check(db.index_on(store::kUserN1Key, st.data_file(store::kUserN1File)).ok(), "n1");
-  check(db.index_on(store::kUserN2Key, st.data_file(store::kUserN2File)).ok(), "n2");
   db.close_all();
+  const util::Date today = clock.today();
+  bench::fill_people(st, today, order, person_name);
 
   sqlite3* sq = nullptr;
   check(sqlite3_open((work_dir() / "office.sqlite").c_str(), &sq) == SQLITE_OK, "sqlite");

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "store/records.h"
 #include "store/session.h"
 #include "store/tables.h"
 #include "util/state.h"
@@ -19,29 +21,28 @@ inline void check(bool ok, const char* what) {
   }
 }
 
-// "PERSON 100000" onwards into the empty USER.DB of `st`'s data directory;
-// every third person, from the first, is out since `today` and due back the
-// day after; the others are in.
-inline void fill_people(const ProgramState& st, const util::Date& today, int persons) {
+// Persons into the empty USER.DB of `st`'s data directory, one record each
+// in the order of `order`, named name(i); every third person (i = 0, 3, ...)
+// is out since `today` and due back the day after; the others are in.
+template <class Name>
+void fill_people(const ProgramState& st, const util::Date& today, const std::vector<int>& order, Name name) {
   store::Session db;
   check(db.use(st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Exclusive), "open USER.DB");
-  for (int i = 0; i < persons; ++i) {
-    check(db.append_blank(), "append");
-    (void)store::write_user_defaults(db);
-    (void)db.put_c("USERNAME", "PERSON " + std::to_string(100000 + i));
-    const bool out = i % 3 == 0;
-    (void)db.put_c("USERSTAT", out ? "O" : "I");
-    if (out) {
-      (void)db.put_d("DATELEFT", today);
-      (void)db.put_n("TIMELEFT", 100);
-      (void)db.put_d("DATEBACK", today.add_days(1));
-      (void)db.put_n("TIMEBACK", 200);
-      (void)db.put_c("COMMENTS", "Visiting a customer");
-      (void)db.put_c("CONTACTS", "Mobile 555 0100");
-    }
+  for (int i : order) {
+    store::Person p = store::new_person();
+    p.name = name(i);
+    if (i % 3 == 0) p.presence = {"O", today, 100, today.add_days(1), 200, "Visiting a customer", "Mobile 555 0100"};
+    check(db.append_blank() && store::write_person(db, p).ok(), "append a person");
   }
   check(db.index_on(store::kUserN1Key, st.data_file(store::kUserN1File)).ok(), "index USER.N1");
   check(db.index_on(store::kUserN2Key, st.data_file(store::kUserN2File)).ok(), "index USER.N2");
+}
+
+// "PERSON 100000" onwards, in record order.
+inline void fill_people(const ProgramState& st, const util::Date& today, int persons) {
+  std::vector<int> order(static_cast<std::size_t>(persons));
+  for (int i = 0; i < persons; ++i) order[static_cast<std::size_t>(i)] = i;
+  fill_people(st, today, order, [](int i) { return "PERSON " + std::to_string(100000 + i); });
 }
 
 }  // namespace tavlex::bench
