@@ -93,16 +93,9 @@ Status ListingLogic::open_table() {
   store::Session& db = env_.db;
   const ProgramState& st = env_.st;
   db.select(kListingArea);
-  if (!db.use(st.data_file(store::kUserFile), store::kUserAlias, store::OpenMode::Shared))
-    return make_error(ErrorCode::InUse, "File Access Error: USER.DB");
-  db.ord_list_clear();
-  for (const char* ntx : {store::kUserN1File, store::kUserN2File}) {
-    Status s = db.ord_list_add(st.data_file(ntx));
-    if (!s) {
-      db.close();
-      return s;
-    }
-  }
+  // The walks watch the orders and repair them when they find trouble, so the
+  // whole check is left out here.
+  if (Status s = store::open_people(env_, false); !s) return make_error(s.error().code, "File Access Error: USER.DB");
   db.set_order(st.user.MUSERSORT);
   rows_.forget();
   db.go_top();
