@@ -48,26 +48,31 @@ const std::array<KindDef, 4>& kinds() {
 // of the date text, one blank, the first three letters of the weekday. A slot
 // outside the table shows as blanks; an empty date shows as blanks for the
 // date and the weekday, as the listing shows it.
-std::string when_text(const RecordFields& rec, std::string_view slot_field, std::string_view date_field,
-                      const ProgramState& st) {
-  const double slot = rec.n(slot_field);
-  std::string slot_text = util::NUMBTOCHAR(static_cast<int>(slot), st.MSHOW);
+std::string when_text(int slot, const util::Date& date, const ProgramState& st) {
+  std::string slot_text = util::NUMBTOCHAR(slot, st.MSHOW);
   if (slot_text.empty()) slot_text = std::string(8, ' ');
-  const util::Date date = rec.d(date_field);
   if (date.empty()) return slot_text + std::string(11, ' ');
   const std::string date_text = util::date_to_text(date, st.date_format).substr(0, 5);
   const std::string day = util::padr(weekday_name(date).substr(0, 3), 3);
   return slot_text + "  " + date_text + " " + day;
 }
 
-bool is_in(const RecordFields& rec) { return util::trim(rec.c("USERSTAT")) == "I"; }
+bool is_in(const store::Presence& p) { return util::trim(p.status) == "I"; }
 
-std::string date_text(const RecordFields& rec, std::string_view field, const ProgramState& st) {
-  return util::date_to_text(rec.d(field), st.date_format);
+std::string date_text(const util::Date& date, const ProgramState& st) {
+  return util::date_to_text(date, st.date_format);
 }
 
-std::string time_text(const RecordFields& rec, std::string_view field, const ProgramState& st) {
-  return util::TWELVE(rec.c(field), st.settings.MSYSTTIME);
+std::string time_text(const std::string& time, const ProgramState& st) {
+  return util::TWELVE(time, st.settings.MSYSTTIME);
+}
+
+// The board's columns: name, gone, due back, comment, contact.
+Values board_values(const store::Person& p, const ProgramState& st) {
+  const store::Presence& at = p.presence;
+  const bool in = is_in(at);
+  return {p.name, in ? std::string() : when_text(at.time_left, at.date_left, st),
+          in ? std::string() : when_text(at.time_back, at.date_back, st), at.comments, at.contacts};
 }
 
 }  // namespace
@@ -103,30 +108,30 @@ std::string weekday_name(const util::Date& date) {
 
 Values column_values(Kind kind, const RecordFields& rec, const ProgramState& st) {
   switch (kind) {
-    case Kind::Tvlx: {
-      const bool in = is_in(rec);
-      return {rec.c("USERNAME"), in ? std::string() : when_text(rec, "TIMELEFT", "DATELEFT", st),
-              in ? std::string() : when_text(rec, "TIMEBACK", "DATEBACK", st), rec.c("COMMENTS"), rec.c("CONTACTS")};
+    case Kind::Tvlx:
+      return board_values(rec.person(), st);
+    case Kind::Acty: {
+      const store::LogEntry e = rec.log_entry(store::LogKind::Activity);
+      return {e.program, e.text, date_text(e.date, st) + " @ " + time_text(e.time, st), e.user, e.comments};
     }
-    case Kind::Acty:
-      return {rec.c("SYSTTYPE"), rec.c("ACTYNAME"),
-              date_text(rec, "ACTYDATE", st) + " @ " + time_text(rec, "ACTYTIME", st), rec.c("USERNAME"),
-              rec.c("COMMENTS")};
-    case Kind::Errs:
-      return {rec.c("SYSTTYPE"), rec.c("ERRSNAME"), date_text(rec, "ERRSDATE", st), time_text(rec, "ERRSTIME", st),
-              rec.c("USERNAME")};
+    case Kind::Errs: {
+      const store::LogEntry e = rec.log_entry(store::LogKind::Error);
+      return {e.program, e.text, date_text(e.date, st), time_text(e.time, st), e.user};
+    }
     case Kind::User: {
-      const double logs = rec.n("USERLOGS");
-      return {rec.c("USERNAME"), rec.l("USERADMN") ? "Yes" : "No", date_text(rec, "USERDATE", st),
-              time_text(rec, "USERTIME", st), std::to_string(static_cast<long long>(std::llround(logs)))};
+      const store::Person p = rec.person();
+      return {p.name, p.admin ? "Yes" : "No", date_text(p.last_date, st), time_text(p.last_time, st),
+              std::to_string(static_cast<long long>(std::llround(p.sign_ons)))};
     }
   }
   return {};
 }
 
 Values fit_values(Kind kind, const RecordFields& rec, const ProgramState& st) {
-  Values v = column_values(kind, rec, st);
-  if (kind == Kind::Tvlx && is_in(rec)) v[3].clear(), v[4].clear();
+  if (kind != Kind::Tvlx) return column_values(kind, rec, st);
+  const store::Person p = rec.person();
+  Values v = board_values(p, st);
+  if (is_in(p.presence)) v[3].clear(), v[4].clear();
   return v;
 }
 

@@ -1,23 +1,19 @@
-// The table a report walks, as the report reads it: the current record's
-// fields by name and a walk in the table's controlling order.
+// The table a report walks, as the report reads it: the current record as a
+// person or a log entry, and a walk in the table's controlling order.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "util/date.h"
+#include "store/records.h"
 
 namespace tavlex::reports {
 
-// The current record's fields, read by name.
+// The current record, read as the table it belongs to holds it.
 class RecordFields {
  public:
   virtual ~RecordFields() = default;
-  virtual std::string c(std::string_view field) const = 0;  // blanks kept
-  virtual double n(std::string_view field) const = 0;
-  virtual bool l(std::string_view field) const = 0;
-  virtual util::Date d(std::string_view field) const = 0;
+  virtual store::Person person() const = 0;                          // USER.DB
+  virtual store::LogEntry log_entry(store::LogKind kind) const = 0;  // ACTY.DB or ERRS.DB
 };
 
 // The table a report walks, in its controlling order; deleted records unseen.

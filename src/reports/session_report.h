@@ -15,10 +15,8 @@ namespace tavlex::reports {
 class SessionRows final : public RowSource {
  public:
   explicit SessionRows(store::Session& db) : db_(db) {}
-  std::string c(std::string_view field) const override { return db_.get_c(field); }
-  double n(std::string_view field) const override { return db_.get_n(field); }
-  bool l(std::string_view field) const override { return db_.get_l(field); }
-  util::Date d(std::string_view field) const override { return db_.get_d(field); }
+  store::Person person() const override { return store::read_person(db_); }
+  store::LogEntry log_entry(store::LogKind kind) const override { return store::read_log_entry(db_, kind); }
   std::uint32_t record_count() override { return db_.lastrec(); }
   std::uint32_t position() override;  // 0 stands for "past the last record"
   void restore(std::uint32_t position) override;

@@ -40,6 +40,15 @@ struct FieldReader {
   void operator()(const char* f, util::Date& v) const { v = src.get_d(f); }
 };
 
+// The fields of a record given as stored texts, read as the table reads them.
+struct StoredSource {
+  const StoredFields& fields;
+  std::string get_c(const char* f) const { return fields(f); }
+  double get_n(const char* f) const { return decode_n(fields(f)); }
+  bool get_l(const char* f) const { return decode_l(fields(f)); }
+  util::Date get_d(const char* f) const { return decode_d(fields(f)); }
+};
+
 // Writes the fields a record binds into the current record one after
 // another; after the first failure the rest are left alone and `status`
 // keeps that failure.
@@ -158,6 +167,8 @@ Person new_person() {
 }
 
 Person read_person(const Session& db) { return person_from(db); }
+
+Person read_person(const StoredFields& fields) { return person_from(StoredSource{fields}); }
 
 Presence read_presence(const Session& db) {
   Presence p;
@@ -382,6 +393,8 @@ LogEntry log_entry_from(const Source& src, LogKind kind) {
 LogEntry new_log_entry(LogKind kind) { return log_entry_from(CreationValues(log_fields(kind).spec()), kind); }
 
 LogEntry read_log_entry(const Session& db, LogKind kind) { return log_entry_from(db, kind); }
+
+LogEntry read_log_entry(const StoredFields& fields, LogKind kind) { return log_entry_from(StoredSource{fields}, kind); }
 
 Status write_log_entry(Session& db, LogKind kind, const LogEntry& e) {
   FieldWriter w{db, {}};

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,6 +150,12 @@ class PersonRows {
   std::array<Place, 10> places_{};
 };
 
+// A record given as the texts a table stores in each field (dates YYYYMMDD,
+// logicals "T"/"F", numbers as digits; a missing field blank): rows that do
+// not come from a table file read the same way as those that do.
+using StoredFields = std::function<std::string(std::string_view field)>;
+Person read_person(const StoredFields& fields);
+
 // --- SYST.DB ------------------------------------------------------------------------------------
 
 struct SystemRecord {
@@ -211,6 +218,7 @@ struct LogEntry {
 LogEntry new_log_entry(LogKind kind);
 // The current record of the current work area (ACTY.DB or ERRS.DB).
 LogEntry read_log_entry(const Session& db, LogKind kind);
+LogEntry read_log_entry(const StoredFields& fields, LogKind kind);
 // Writes every field of the current (locked) record.
 [[nodiscard]] Status write_log_entry(Session& db, LogKind kind, const LogEntry& e);
 

@@ -22,13 +22,8 @@ class MemoryRows final : public RowSource {
  public:
   explicit MemoryRows(std::vector<Row> rows = {}, std::uint32_t deleted = 0)
       : rows_(std::move(rows)), deleted_(deleted) {}
-  std::string c(std::string_view f) const override { return field(f); }
-  double n(std::string_view f) const override {
-    const std::string s = util::trim(field(f));
-    return s.empty() ? 0 : std::stod(s);
-  }
-  bool l(std::string_view f) const override { return field(f) == "T"; }
-  util::Date d(std::string_view f) const override { return util::Date::from_dtos(field(f)); }
+  store::Person person() const override { return store::read_person(fields()); }
+  store::LogEntry log_entry(store::LogKind kind) const override { return store::read_log_entry(fields(), kind); }
   std::uint32_t record_count() override { return static_cast<std::uint32_t>(rows_.size()) + deleted_; }
   std::uint32_t position() override { return static_cast<std::uint32_t>(pos_); }
   void restore(std::uint32_t p) override { pos_ = p; }
@@ -40,6 +35,9 @@ class MemoryRows final : public RowSource {
   void go(std::size_t p) { pos_ = p; }
 
  private:
+  store::StoredFields fields() const {
+    return [this](std::string_view f) { return field(f); };
+  }
   std::string field(std::string_view f) const {
     if (pos_ >= rows_.size()) return {};
     auto it = rows_[pos_].find(std::string(f));
