@@ -177,7 +177,7 @@ Status UserAdmin::USER_DELE() {
   if (!allowed()) return make_error(ErrorCode::Denied, kNoRights);
   store::Session& db = env_.db;
   if (db.eof()) return {};
-  const std::string name = store::read_person(db).name;
+  const std::string name = store::read_name(db);
   Status result = make_error(ErrorCode::Cancelled, "not deleted");
   const std::string ask = "Delete user " + util::trim(name) + "?";
   // Deleting oneself is asked with a warning that says so.
@@ -192,7 +192,7 @@ Status UserAdmin::USER_DELE() {
     const std::uint32_t next = db.eof() ? 0 : db.recno();
     db.go_to(rec);
     if (store::REC_LOCK(env_)) {
-      const std::string stored = store::read_person(db).name;
+      const std::string stored = store::read_name(db);
       Status s = store::free_person_record(db);
       if (s) s = env_.st.settings.MSYSTBUFF ? db.commit() : db.flush();
       db.unlock();

@@ -68,10 +68,9 @@ std::string time_text(const std::string& time, const ProgramState& st) {
 }
 
 // The board's columns: name, gone, due back, comment, contact.
-Values board_values(const store::Person& p, const ProgramState& st) {
-  const store::Presence& at = p.presence;
+Values board_values(std::string name, const store::Presence& at, const ProgramState& st) {
   const bool in = is_in(at);
-  return {p.name, in ? std::string() : when_text(at.time_left, at.date_left, st),
+  return {std::move(name), in ? std::string() : when_text(at.time_left, at.date_left, st),
           in ? std::string() : when_text(at.time_back, at.date_back, st), at.comments, at.contacts};
 }
 
@@ -109,7 +108,7 @@ std::string weekday_name(const util::Date& date) {
 Values column_values(Kind kind, const RecordFields& rec, const ProgramState& st) {
   switch (kind) {
     case Kind::Tvlx:
-      return board_values(rec.person(), st);
+      return board_values(rec.name(), rec.presence(), st);
     case Kind::Acty: {
       const store::LogEntry e = rec.log_entry(store::LogKind::Activity);
       return {e.program, e.text, date_text(e.date, st) + " @ " + time_text(e.time, st), e.user, e.comments};
@@ -129,9 +128,9 @@ Values column_values(Kind kind, const RecordFields& rec, const ProgramState& st)
 
 Values fit_values(Kind kind, const RecordFields& rec, const ProgramState& st) {
   if (kind != Kind::Tvlx) return column_values(kind, rec, st);
-  const store::Person p = rec.person();
-  Values v = board_values(p, st);
-  if (is_in(p.presence)) v[3].clear(), v[4].clear();
+  const store::Presence at = rec.presence();
+  Values v = board_values(rec.name(), at, st);
+  if (is_in(at)) v[3].clear(), v[4].clear();
   return v;
 }
 

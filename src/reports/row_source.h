@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "store/records.h"
 
@@ -12,7 +13,11 @@ namespace tavlex::reports {
 class RecordFields {
  public:
   virtual ~RecordFields() = default;
-  virtual store::Person person() const = 0;                          // USER.DB
+  // USER.DB: the whole record; only the name and the presence, for the
+  // board's report, which reads them for every person twice (fit and print).
+  virtual store::Person person() const = 0;
+  virtual std::string name() const = 0;
+  virtual store::Presence presence() const = 0;
   virtual store::LogEntry log_entry(store::LogKind kind) const = 0;  // ACTY.DB or ERRS.DB
 };
 

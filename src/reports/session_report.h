@@ -16,6 +16,8 @@ class SessionRows final : public RowSource {
  public:
   explicit SessionRows(store::Session& db) : db_(db) {}
   store::Person person() const override { return store::read_person(db_); }
+  std::string name() const override { return store::read_name(db_); }
+  store::Presence presence() const override { return store::read_presence(db_); }
   store::LogEntry log_entry(store::LogKind kind) const override { return store::read_log_entry(db_, kind); }
   std::uint32_t record_count() override { return db_.lastrec(); }
   std::uint32_t position() override;  // 0 stands for "past the last record"

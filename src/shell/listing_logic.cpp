@@ -196,7 +196,7 @@ void ListingLogic::INOUTUPD() {
     if (st.settings.MSYSTAUTO && absent(seen.status) && due(seen)) {
       if (store::REC_LOCK(env_)) {
         if (const store::Presence p = store::read_presence(db); absent(p.status) && due(p)) {
-          const std::string name = util::rtrim(store::read_person(db).name);
+          const std::string name = util::rtrim(store::read_name(db));
           // Logged only once it is written: a failed write is never logged as done.
           if (note(write_change(env_, store::write_presence(db, store::checked_in()), st.settings.MSYSTBUFF)))
             store::LOGACTY(env_, "Auto Checked In " + name);

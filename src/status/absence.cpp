@@ -124,7 +124,7 @@ Status finish_write(Env& env, Status s) {
 
 Status write_check_in(Env& env) {
   store::Session& db = env.db;
-  const std::string name = util::trim(store::read_person(db).name);
+  const std::string name = util::trim(store::read_name(db));
   if (Status w = store::writable(db, store::kUserFile); !w) return w;
   if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
   const Status s = finish_write(env, store::write_presence(db, store::checked_in()));
@@ -135,7 +135,7 @@ Status write_check_in(Env& env) {
 
 Status write_check_out(Env& env, const std::string& status, const Absence& absence) {
   store::Session& db = env.db;
-  const std::string name = util::trim(store::read_person(db).name);
+  const std::string name = util::trim(store::read_name(db));
   if (Status w = store::writable(db, store::kUserFile); !w) return w;
   if (!store::REC_LOCK(env)) return make_error(ErrorCode::Locked, kRecordError);
   // Whatever the dialog or the command line gave, no control character is stored.

@@ -95,7 +95,7 @@ void CheckInOut::apply(Choice choice, const Absence& values) {
 void CheckInOut::INOUTUSR() {
   if (!begin() || env_.db.eof()) return end();
   store::Session& db = env_.db;
-  const std::string name = store::read_person(db).name;
+  const std::string name = store::read_name(db);
   const std::uint32_t recno = db.recno();
   if (!code_check()) return end();
 
@@ -134,7 +134,7 @@ void CheckInOut::INOUTUSR() {
 void CheckInOut::INOUTMAN() {
   if (!begin() || env_.db.eof()) return end();
   store::Session& db = env_.db;
-  const std::string name = store::read_person(db).name;
+  const std::string name = store::read_name(db);
   const std::uint32_t recno = db.recno();
   if (!code_check()) return end();
 

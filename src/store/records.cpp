@@ -182,6 +182,12 @@ std::string read_status(const Session& db) {
   return status;
 }
 
+std::string read_name(const Session& db) {
+  std::string name;
+  FieldReader<Session>{db}("USERNAME", name);
+  return name;
+}
+
 Status write_person(Session& db, const Person& p) {
   FieldWriter w{db, {}};
   bind_person(p, w);

@@ -87,8 +87,10 @@ Person new_person();
 // The current record of the current work area (USER.DB).
 Person read_person(const Session& db);
 Presence read_presence(const Session& db);
-// Only its status (USERSTAT as stored), for a walk that looks at every person.
+// Only its status (USERSTAT as stored), for a walk that looks at every person;
+// only the name (USERNAME as stored).
 std::string read_status(const Session& db);
+std::string read_name(const Session& db);
 
 // Write every field of the current (locked) record.
 [[nodiscard]] Status write_person(Session& db, const Person& p);

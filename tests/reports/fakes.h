@@ -23,6 +23,8 @@ class MemoryRows final : public RowSource {
   explicit MemoryRows(std::vector<Row> rows = {}, std::uint32_t deleted = 0)
       : rows_(std::move(rows)), deleted_(deleted) {}
   store::Person person() const override { return store::read_person(fields()); }
+  std::string name() const override { return person().name; }
+  store::Presence presence() const override { return person().presence; }
   store::LogEntry log_entry(store::LogKind kind) const override { return store::read_log_entry(fields(), kind); }
   std::uint32_t record_count() override { return static_cast<std::uint32_t>(rows_.size()) + deleted_; }
   std::uint32_t position() override { return static_cast<std::uint32_t>(pos_); }
